@@ -1,0 +1,250 @@
+#include "RunSearch.h"
+
+#include <cerrno>
+
+#include "BuildDirectoryList.h"
+#include "DirectoryListFile.h"
+#include "FileOps.h"
+#include "FileSystem.h"
+#include "ProgramVersion.h"
+#include "modFileSearch.h"
+
+namespace trovix {
+
+namespace {
+
+bool g_runInProgress = false;
+
+// Marks a run in progress for as long as it lives.
+class RunGuard {
+ public:
+  RunGuard() { g_runInProgress = true; }
+  ~RunGuard() { g_runInProgress = false; }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+};
+
+class Run {
+ public:
+  Run(bool searchOnly, RunHost& host) : searchOnly_(searchOnly), host_(host) {}
+
+  RunOutcome Execute() {
+    RunFlags& flags = host_.Flags();
+    flags.StopRequested = false;
+    flags.Paused = false;
+    host_.EnableForm("stop");
+    const RunOutcome outcome = Steps();
+    host_.EnableForm("start");
+    return outcome;
+  }
+
+ private:
+  RunOutcome Steps() {
+    if (!Validate()) return RunOutcome::Refused;
+    host_.SetStatusText(RunText::Starting);
+    std::string root = host_.FolderPath();
+    if (root.empty() || root.back() != '/') {
+      root.push_back('/');
+      host_.SetFolderPath(root);
+    }
+    root_ = root;
+    const std::string findText = host_.FindText();
+    const std::string replaceText = host_.ReplaceText();
+    if (findText == replaceText) {
+      Message(RunText::SameText);
+      return RunOutcome::Refused;
+    }
+    if (host_.SilentModeValue() == 0 && !searchOnly_ && !Confirmed(findText, replaceText)) return RunOutcome::Refused;
+
+    if (!ClearScratchFiles()) return RunOutcome::Abandoned;
+    bool listBuilt = false;
+    if (host_.IncludeSubfoldersValue() == 1) {
+      host_.SetStatusText(RunText::BuildingTree);
+      DirectoryListWriter listFile;
+      ErrorInfo error;
+      if (listFile.Open(GetTempDirectory() + DirectoryListFile, error)) {
+        BuildDirectoryList(root_, host_, listFile);
+        if (!listFile.Close(error) && StopProgram(error)) return RunOutcome::Abandoned;
+        listBuilt = true;
+      } else if (StopProgram(error)) {
+        return RunOutcome::Abandoned;
+      }
+    }
+    if (host_.Flags().StopRequested) return RunOutcome::Stopped;
+
+    host_.SetStatusText(RunText::Processing);
+    WriteLogHeader(host_.Log(), LogHeaderInputs{.FindText = host_.FindText(),
+                                                .ReplaceText = host_.ReplaceText(),
+                                                .FilePattern = host_.FilePattern(),
+                                                .IncludeSubfolders = host_.IncludeSubfoldersValue() != 0,
+                                                .IgnoreCase = host_.IgnoreCaseValue() != 0,
+                                                .RootPath = host_.FolderPath()});
+    SharedRunCounters() = RunCounters{};
+    pattern_ = host_.FilePattern();
+    compareMode_ = host_.IgnoreCaseValue() == 1 ? 1 : 0;
+    findText_ = findText;
+    replaceText_ = replaceText;
+    scanOptions_.ProcessEvents = [this] { host_.ProcessPendingEvents(); };
+    scanOptions_.RootFolder = root_;
+    host_.SetStatusText(RunText::Searching);
+
+    // The root's own files; the doubled separator of root + "/" + name is kept.
+    switch (SearchFolder(root_, root_ + "/")) {
+      case Step::Stop: return RunOutcome::Stopped;
+      case Step::Abandon: return RunOutcome::Abandoned;
+      case Step::Next: break;
+    }
+    if (host_.IncludeSubfoldersValue() == 1 && listBuilt) {
+      switch (WalkListedFolders()) {
+        case Step::Stop: return RunOutcome::Stopped;
+        case Step::Abandon: return RunOutcome::Abandoned;
+        case Step::Next: break;
+      }
+    }
+    if (host_.Flags().StopRequested) return RunOutcome::Stopped;
+
+    AppendLogSummary(host_.Log(), SharedRunCounters());
+    if (!ClearScratchFiles()) return RunOutcome::Abandoned;
+    host_.EnableLogButtons();
+    return RunOutcome::Completed;
+  }
+
+  enum class Step { Next, Stop, Abandon };
+
+  bool Validate() {
+    const std::string folder = host_.FolderPath();
+    if (folder == "Desktop" || folder == "My Computer") return Message(RunText::InvalidDirectory);
+    if (host_.FindText().empty()) return Message(RunText::NoSearchString);
+    const std::string pattern = host_.FilePattern();
+    if (pattern.size() < 2 || pattern.front() != '*' || pattern.size() > 5) return Message(RunText::InvalidExtension);
+    if (host_.FolderPath().empty()) return Message(RunText::NoSearchPath);
+    return true;
+  }
+
+  // Shows an OK box with the program's title; false so that callers can return it.
+  bool Message(const std::string& text) {
+    host_.ShowMessage(MessageBoxRequest{.Text = text, .Buttons = MessageButtons::Ok, .Title = ProgramName});
+    return false;
+  }
+
+  bool Confirmed(const std::string& findText, const std::string& replaceText) {
+    const std::string text =
+        ConfirmationText(findText, replaceText, host_.FilePattern(), root_, host_.IncludeSubfoldersValue() == 1,
+                         host_.IgnoreCaseValue() == 1);
+    return host_.ShowMessage(MessageBoxRequest{.Text = text,
+                                               .Buttons = MessageButtons::YesNo,
+                                               .Title = RunText::ConfirmationTitle}) == MessageAnswer::Yes;
+  }
+
+  // The box for a failure of the run's own steps; true when the user chose to stop.
+  bool StopProgram(const ErrorInfo& error) {
+    const std::string number = (error.Number < 0 ? "" : " ") + std::to_string(error.Number);
+    const MessageAnswer answer = host_.ShowMessage(
+        MessageBoxRequest{.Text = "Error #" + number + ": \r\rWould you like to stop the program?",
+                          .Buttons = MessageButtons::YesNoCancel,
+                          .Icon = MessageIcon::Critical,
+                          .Title = "Error"});
+    return answer == MessageAnswer::Yes;
+  }
+
+  // Deletes scratch files left by earlier runs; false when the user chose to stop.
+  bool ClearScratchFiles() {
+    const std::string temp = GetTempDirectory();
+    for (const char* name : {StaleScratchFile, DirectoryListFile}) {
+      const std::string path = temp + name;
+      if (!PathExists(path)) continue;
+      if (CurrentFileOps().Unlink(path.c_str()) != 0 && errno != ENOENT && StopProgram(ErrorFromErrno(errno))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Step SearchFolder(const std::string& folder, const std::string& prefix) {
+    const FolderListing listing = ListFolder(folder, EntryKind::Files, pattern_);
+    if (!listing.Ok) return StopProgram(listing.Error) ? Step::Abandon : Step::Next;
+    RunFlags& flags = host_.Flags();
+    for (const std::string& name : listing.Names) {
+      if (flags.StopRequested) return Step::Stop;
+      const std::string filePath = prefix + name;
+      host_.FileStarted(filePath);
+      const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, scanOptions_)
+                                              : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, scanOptions_);
+      LogFileResult(host_.Log(), SharedRunCounters(), result, filePath, host_.FolderPath(), LastError(),
+                    result == -1 ? host_.DateTimeStamp() : std::string());
+      while (flags.Paused) {
+        if (flags.StopRequested) return Step::Stop;
+        host_.WaitForEvents();
+      }
+    }
+    return Step::Next;
+  }
+
+  Step WalkListedFolders() {
+    DirectoryListReader reader;
+    ErrorInfo error;
+    if (!reader.Open(GetTempDirectory() + DirectoryListFile, error)) {
+      return StopProgram(error) ? Step::Abandon : Step::Next;
+    }
+    while (true) {
+      if (host_.Flags().StopRequested) return Step::Next;
+      error = ErrorInfo{};
+      const std::optional<std::string> folder = reader.NextLine(error);
+      if (!folder) {
+        if (error.Number != 0 && StopProgram(error)) return Step::Abandon;
+        return Step::Next;
+      }
+      const Step step = SearchFolder(*folder, *folder + "/");
+      if (step != Step::Next) return step;
+    }
+  }
+
+  bool searchOnly_;
+  RunHost& host_;
+  std::string root_;
+  std::string pattern_;
+  std::string findText_;
+  std::string replaceText_;
+  std::int32_t compareMode_ = 0;
+  FileScanOptions scanOptions_;
+};
+
+}  // namespace
+
+RunCounters& SharedRunCounters() {
+  static RunCounters counters;
+  return counters;
+}
+
+bool RunInProgress() { return g_runInProgress; }
+
+std::string GetTempDirectory() { return PrivateTempDirectory(); }
+
+std::string ConfirmationText(const std::string& findText, const std::string& replaceText,
+                             const std::string& filePattern, const std::string& rootFolder, bool includeSubfolders,
+                             bool ignoreCase) {
+  const char* crlf = "\r\n";
+  std::string text;
+  text.append("Search for:  ").append(findText).append(crlf);
+  text.append("Replace with:  ").append(replaceText).append(crlf);
+  text.append(crlf);
+  text.append("Extension:  ").append(filePattern).append("  files").append(crlf);
+  text.append("Path: ").append(rootFolder).append(crlf);
+  text.append(crlf);
+  text.append("Include subdirectories:  ").append(includeSubfolders ? "ON" : "OFF").append(crlf);
+  text.append("Ignore case:  ").append(ignoreCase ? "ON" : "OFF").append(crlf);
+  text.append(crlf);
+  text.append("***Warning - Replacement changes are permanent***").append(crlf);
+  text.append(crlf);
+  text.append("Is this correct?");
+  return text;
+}
+
+RunOutcome RunSearch(bool searchOnly, RunHost& host) {
+  if (g_runInProgress) return RunOutcome::Busy;
+  RunGuard guard;
+  Run run(searchOnly, host);
+  return run.Execute();
+}
+
+}  // namespace trovix

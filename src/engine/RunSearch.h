@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+#include "ActivityLog.h"
+#include "RunHost.h"
+
+namespace trovix {
+
+/// How a run ended.
+enum class RunOutcome {
+  Busy,       ///< another run was in progress; nothing was done
+  Refused,    ///< bad input, or the confirmation was declined
+  Stopped,    ///< Stop was pressed; no summary
+  Abandoned,  ///< a failure of the run's own steps, and the user chose to stop
+  Completed,  ///< the summary was written
+};
+
+/// Names of the run's scratch files in the temporary folder.
+inline constexpr const char* DirectoryListFile = "~lstdr.tvq";
+inline constexpr const char* StaleScratchFile = "~~temp.tvq";
+
+/// Texts of the run's message boxes and status panel.
+namespace RunText {
+inline constexpr const char* InvalidDirectory = "Please select a valid directory";
+inline constexpr const char* NoSearchString = "You must specify SEARCH STRING.";
+inline constexpr const char* InvalidExtension = "Invalid FILE EXTENSION selection.";
+inline constexpr const char* NoSearchPath = "You must specify SEARCH PATH.";
+inline constexpr const char* SameText =
+    "The Search text is the same as the Replace text.\rTo search without replacing, select the Search Only option.";
+inline constexpr const char* ConfirmationTitle = "Confirmation";
+inline constexpr const char* Starting = "...starting process";
+inline constexpr const char* BuildingTree = "...building directory tree";
+inline constexpr const char* Processing = "...processing";
+inline constexpr const char* Searching = "...searching files";
+}  // namespace RunText
+
+/// The run's counters; they exist once for the program.
+RunCounters& SharedRunCounters();
+
+/// True while a run is in progress.
+bool RunInProgress();
+
+/// The private temporary folder with its trailing separator, or empty text.
+std::string GetTempDirectory();
+
+/// The text of the confirmation asked before a replacing run.
+std::string ConfirmationText(const std::string& findText, const std::string& replaceText,
+                             const std::string& filePattern, const std::string& rootFolder, bool includeSubfolders,
+                             bool ignoreCase);
+
+/// Carries out one run: validates the request read from the host, asks for
+/// confirmation before replacing, lists the subfolders when asked, counts or
+/// replaces in every matching file and logs each outcome and the summary. A
+/// call made while a run is in progress returns Busy at once.
+RunOutcome RunSearch(bool searchOnly, RunHost& host);
+
+}  // namespace trovix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ErrorNumbers.h"
+
+namespace trovix {
+
+/// The block size of the per-file scans; pending events are processed before
+/// every EventBlockInterval-th block.
+inline constexpr std::size_t ChunkSize = 4096;
+inline constexpr std::int64_t EventBlockInterval = 500;
+
+/// The shared error slots: the last failure of CountInFile or ReplaceInFile.
+/// Written before those return -1, never cleared.
+ErrorInfo& LastError();
+
+/// Lets the window (or whoever drives the scan) handle its pending events.
+using PendingEvents = std::function<void()>;
+
+/// What a per-file operation needs besides its designed arguments.
+struct FileScanOptions {
+  /// Called on entry and before every 500th block; may be empty.
+  PendingEvents ProcessEvents;
+  /// The run's root folder: a symbolic link is rewritten (its target) only when
+  /// the target lies inside it. Empty: links are never rewritten.
+  std::string RootFolder;
+};
+
+/// Counts the occurrences of findText (UTF-8, converted to the code page) in the
+/// file, overlapping ones included; -1 when the file cannot be read, with
+/// LastError() filled. compareMode 0 compares exactly, any other value without
+/// regard to case. The file is never changed.
+std::int64_t CountInFile(std::string_view findText, const std::string& filePath, std::int32_t compareMode,
+                         const FileScanOptions& options = {});
+
+/// Replaces every occurrence of findText by replaceText and returns how many were
+/// replaced; bytes covered by an occurrence are dropped, all others kept. The new
+/// content is written to a hidden scratch file beside the file and renamed over
+/// it in one step, keeping its permission bits (and owner, when run as root). A
+/// file without occurrences is not touched. -1 on failure, with LastError()
+/// filled; the file is then unchanged and no scratch file is left.
+std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceText, const std::string& filePath,
+                           std::int32_t compareMode, const FileScanOptions& options = {});
+
+/// Deletes a file, ignoring every failure.
+void DeleteFileQuietly(const std::string& path);
+
+/// Writes text (UTF-8, converted to the code page) followed by CR LF to path,
+/// creating or replacing the file in one step. False with error filled on failure;
+/// an existing file is then unchanged.
+bool WriteTextFile(const std::string& path, std::string_view text, ErrorInfo* error = nullptr);
+
+}  // namespace trovix

@@ -1,0 +1,39 @@
+#include "FileOps.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace trovix {
+
+namespace {
+
+int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+const FileOps kSystem{
+    .Open = SysOpen,
+    .Read = ::read,
+    .Pread = ::pread,
+    .Write = ::write,
+    .Close = ::close,
+    .Fstat = ::fstat,
+    .Lstat = ::lstat,
+    .Fchmod = ::fchmod,
+    .Fchown = ::fchown,
+    .Rename = ::rename,
+    .Unlink = ::unlink,
+    .OpenDir = ::opendir,
+    .ReadDir = ::readdir,
+};
+
+}  // namespace
+
+const FileOps& SystemFileOps() { return kSystem; }
+
+FileOps& CurrentFileOps() {
+  static FileOps current = kSystem;
+  return current;
+}
+
+}  // namespace trovix

@@ -1,0 +1,104 @@
+#include "FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <cerrno>
+#include <cstdlib>
+
+#include "FileOps.h"
+#include "Wildcard.h"
+
+namespace trovix {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+// Classifies an entry: 'd' real folder, 'f' anything else that is not a
+// link to a folder, 0 to leave it out.
+char Classify(int dirFd, const dirent* e) {
+  unsigned char type = e->d_type;
+  struct stat st {};
+  if (type == DT_UNKNOWN) {
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 'f';
+    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+  }
+  if (type == DT_DIR) return 'd';
+  if (type == DT_LNK) {
+    // A link to a folder is neither listed as a folder nor searched as a file.
+    if (fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return 'f';
+  }
+  return 'f';
+}
+
+}  // namespace
+
+FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern) {
+  FolderListing listing;
+  std::unique_ptr<DIR, DirCloser> dir(CurrentFileOps().OpenDir(folder.empty() ? "." : folder.c_str()));
+  if (!dir) {
+    const int err = errno;
+    listing.Ok = false;
+    listing.Error = ErrorFromNumber(ErrorNumber::BadFileName);
+    if (err == ENOENT || err == ENOTDIR) listing.Error = ErrorFromNumber(ErrorNumber::PathNotFound);
+    if (kind == EntryKind::Folders) listing.Error = ErrorFromNumber(ErrorNumber::BadFileName);
+    return listing;
+  }
+  const int fd = dirfd(dir.get());
+  errno = 0;
+  while (const dirent* e = CurrentFileOps().ReadDir(dir.get())) {
+    const std::string_view name(e->d_name);
+    if (name.empty() || name.front() == '.') continue;
+    const char what = Classify(fd, e);
+    if (kind == EntryKind::Folders ? what != 'd' : what != 'f') continue;
+    if (kind == EntryKind::Files && !MatchesWildcard(name, pattern)) continue;
+    listing.Names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) {
+    listing.Ok = false;
+    listing.Error = ErrorFromErrno(errno);
+    return listing;
+  }
+  std::sort(listing.Names.begin(), listing.Names.end(),
+            [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+  return listing;
+}
+
+std::string PrivateTempDirectory() {
+  const char* env = std::getenv("TMPDIR");
+  std::string base = (env != nullptr && env[0] == '/') ? env : "/tmp";
+  if (base.back() != '/') base.push_back('/');
+  const uid_t uid = geteuid();
+  const std::string dir = base + "trovix-" + std::to_string(uid);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return {};
+  // Only a real folder of ours that nobody else can enter is safe for scratch files.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) return {};
+  return dir + "/";
+}
+
+std::string ProgramFolder() {
+  std::string buffer(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return "./";
+  buffer.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = buffer.rfind('/');
+  return slash == std::string::npos ? std::string("./") : buffer.substr(0, slash + 1);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace trovix

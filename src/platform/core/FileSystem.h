@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ErrorNumbers.h"
+
+namespace trovix {
+
+/// What a folder listing returns.
+enum class EntryKind { Files, Folders };
+
+/// The names of one folder, sorted, or the failure that stopped the listing.
+struct FolderListing {
+  std::vector<std::string> Names;
+  bool Ok = true;
+  ErrorInfo Error;
+};
+
+/// Lists the names in a folder: with Files, every entry that is not a folder
+/// (a link to a file counts as a file) and whose name matches the pattern; with
+/// Folders, every real subfolder (links to folders are never listed). Hidden
+/// names (beginning with '.') are never listed. A folder that cannot be opened
+/// gives Ok false with number 52.
+FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern = "*");
+
+/// The private temporary folder with a trailing '/', created on first use with
+/// mode 0700, or empty text when no safe folder is available.
+std::string PrivateTempDirectory();
+
+/// The folder of the running executable, with a trailing '/'.
+std::string ProgramFolder();
+
+/// True when path names an existing entry (without following a final link).
+bool PathExists(const std::string& path);
+
+}  // namespace trovix
