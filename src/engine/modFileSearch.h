@@ -25,10 +25,10 @@ using PendingEvents = std::function<void()>;
 /// What a per-file operation needs besides its designed arguments.
 struct FileScanOptions {
   /// Called on entry and before every 500th block; may be empty.
-  PendingEvents ProcessEvents;
+  PendingEvents ProcessEvents = {};
   /// The run's root folder: a symbolic link is rewritten (its target) only when
   /// the target lies inside it. Empty: links are never rewritten.
-  std::string RootFolder;
+  std::string RootFolder = {};
 };
 
 /// Counts the occurrences of findText (UTF-8, converted to the code page) in the

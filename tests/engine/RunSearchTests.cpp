@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "RecordingHost.h"
+#include "RunSearch.h"
+#include "TempFolder.h"
+
+namespace trovix {
+namespace {
+
+using test::ReadFile;
+using test::RecordingHost;
+using test::TempFolder;
+
+const std::string kSep(78, '-');
+
+std::string Header(const std::string& find, const std::string& replace, const std::string& pattern,
+                   const std::string& include, const std::string& ignore, const std::string& root) {
+  return kSep + "\r\nTrovix v1.1.0.45 Results\r\n" + kSep + "\r\nSearch string: " + find +
+         "\r\nReplace string: " + replace + "\r\n\r\nExtension:              " + pattern +
+         "\r\nInclude Subdirectories:  " + include + "\r\nIgnore case:             " + ignore + "\r\n\r\nSearch in: " +
+         root + "\r\n" + kSep + "\r\n\r\nFiles containing search string:\r\n";
+}
+
+std::string Summary(int total, int matched, int searched) {
+  return "\r\n" + kSep + "\r\n\r\nYour search string was found " + std::to_string(total) + " times in " +
+         std::to_string(matched) + " files out of " + std::to_string(searched) + " total files searched.\r\n";
+}
+
+struct RunFixture : ::testing::Test {
+  TempFolder dir;
+  RecordingHost host;
+  void SetUp() override {
+    host.folder = dir.Path();
+    host.find = "abc";
+  }
+};
+
+TEST_F(RunFixture, SearchOnlyLogGoldenText) {
+  dir.Write("a.txt", "abc abc");
+  dir.Write("B.txt", "nothing");
+  dir.Write("c.txt", "xxabcabcabcabcabc");
+  dir.Write("d.htm", "abc");
+  dir.Write(".hidden.txt", "abc");
+  dir.Folder("sub.txt");
+  host.ignore = 1;
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  const std::string root = dir.Path() + "/";
+  EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "ON", root) + ".../a.txt\r\n" + ".../c.txt\r\n" +
+                                 Summary(7, 2, 3));
+  EXPECT_EQ(host.folder, root) << "the root gets its trailing separator";
+  EXPECT_EQ(host.story, "[form stop][status ...starting process][status ...processing][status ...searching files]"
+                        "[log buttons][form start]");
+}
+
+TEST_F(RunFixture, ValidationOrderAndTexts) {
+  struct Case {
+    std::string folder, find, replace, pattern, message;
+  };
+  const Case cases[] = {
+      {"Desktop", "", "", "", "Please select a valid directory"},
+      {"My Computer", "x", "", "*.txt", "Please select a valid directory"},
+      {"", "", "", "", "You must specify SEARCH STRING."},
+      {"", "x", "", "*", "Invalid FILE EXTENSION selection."},
+      {"", "x", "", "x.txt", "Invalid FILE EXTENSION selection."},
+      {"", "x", "", "*.html", "Invalid FILE EXTENSION selection."},
+      {"", "x", "", "*.txt", "You must specify SEARCH PATH."},
+      {"/tmp", "same", "same", "*.txt",
+       "The Search text is the same as the Replace text.\rTo search without replacing, select the Search Only option."},
+  };
+  for (const Case& c : cases) {
+    RecordingHost h;
+    h.folder = c.folder;
+    h.find = c.find;
+    h.replace = c.replace;
+    h.pattern = c.pattern;
+    h.log.SetText("before");
+    EXPECT_EQ(RunSearch(true, h), RunOutcome::Refused);
+    EXPECT_NE(h.story.find("[box Trovix: " + c.message + "]"), std::string::npos) << h.story;
+    EXPECT_EQ(h.story.rfind("[form start]"), h.story.size() - 12) << "every way out ends idle";
+    EXPECT_EQ(h.log.View(), "before");
+  }
+}
+
+TEST_F(RunFixture, ReplaceAsksForConfirmationUnlessSilent) {
+  const std::string file = dir.Write("a.txt", "abc");
+  host.replace = "X";
+  host.answers = {MessageAnswer::No};
+  EXPECT_EQ(RunSearch(false, host), RunOutcome::Refused);
+  const std::string root = dir.Path() + "/";
+  EXPECT_NE(host.story.find("[box Confirmation: Search for:  abc\r\nReplace with:  X\r\n\r\nExtension:  *.txt  files\r\n"
+                            "Path: " + root + "\r\n\r\nInclude subdirectories:  OFF\r\nIgnore case:  OFF\r\n\r\n"
+                            "***Warning - Replacement changes are permanent***\r\n\r\nIs this correct?]"),
+            std::string::npos)
+      << host.story;
+  EXPECT_EQ(ReadFile(file), "abc");
+
+  host.story.clear();
+  host.silent = 1;
+  EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
+  EXPECT_EQ(host.story.find("[box"), std::string::npos);
+  EXPECT_EQ(ReadFile(file), "X");
+  EXPECT_EQ(host.log.View(), Header("abc", "X", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + Summary(1, 1, 1));
+}
+
+TEST_F(RunFixture, SubfoldersAreWalkedInListOrder) {
+  for (const char* f : {"A/A1/X", "A/A2", "B/B1", "C,comma", ".hidden"}) dir.Folder(f);
+  for (const char* f : {"r.txt", "A/a.txt", "A/A1/X/x.txt", "A/A2/a2.txt", "B/B1/b1.txt", "C,comma/c.txt",
+                        ".hidden/h.txt"})
+    dir.Write(f, "abc");
+  host.include = 1;
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  const std::string log = host.log.View();
+  // All subfolders of a folder come before any deeper one.
+  const std::string expected = ".../r.txt\r\n...A/a.txt\r\n...C,comma/c.txt\r\n...A/A2/a2.txt\r\n...A/A1/X/x.txt\r\n"
+                               "...B/B1/b1.txt\r\n";
+  EXPECT_NE(log.find(expected + Summary(6, 6, 6)), std::string::npos) << log;
+}
+
+TEST_F(RunFixture, StopDuringTheListingWritesNoHeader) {
+  for (int i = 0; i < 5; ++i) dir.Folder("f" + std::to_string(i));
+  dir.Write("a.txt", "abc");
+  host.include = 1;
+  host.log.SetText("...activity log");
+  host.onEvents = [&] { host.flags.Paused = host.flags.StopRequested = true; };
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Stopped);
+  EXPECT_EQ(host.log.View(), "...activity log");
+  EXPECT_EQ(host.logButtonsEnabled, 0);
+}
+
+TEST_F(RunFixture, StopAfterTheHeaderEndsWithoutSummary) {
+  dir.Write("a.txt", "abc");
+  dir.Write("b.txt", "abc");
+  host.onEvents = [&] { host.flags.Paused = host.flags.StopRequested = true; };
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Stopped);
+  const std::string root = dir.Path() + "/";
+  EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n");
+}
+
+TEST_F(RunFixture, PausedRunWaitsUntilResumed) {
+  dir.Write("a.txt", "abc");
+  dir.Write("b.txt", "abc");
+  int waits = 0;
+  host.onEvents = [&] {
+    if (host.flags.Paused && ++waits == 3) host.flags.Paused = false;  // Resume after a while
+    if (waits == 0) host.flags.Paused = true;                           // Pause on the first file
+  };
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_GE(waits, 3);
+  EXPECT_NE(host.log.View().find(Summary(2, 2, 2)), std::string::npos);
+}
+
+TEST_F(RunFixture, FailedFileGetsAnErrorEntryAndTheRunGoesOn) {
+  dir.Write("a.txt", "abc");
+  ASSERT_EQ(symlink("missing-target", (dir / "b.txt").c_str()), 0);
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  const std::string root = dir.Path() + "/";
+  EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + "\r\n" + kSep +
+                                 "\r\n* STAMP Error# 53: File not found\r\nCurrent file at time of error: " + root +
+                                 "/b.txt\r\n" + kSep + "\r\n" + Summary(1, 1, 2));
+}
+
+TEST_F(RunFixture, TableFullOn514thSubfolder) {
+  for (int i = 0; i < 514; ++i) dir.Folder("d" + std::to_string(1000 + i) + "/inner");
+  host.include = 1;
+  host.answers = {MessageAnswer::Yes};
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  const std::string root = dir.Path() + "/";
+  EXPECT_NE(host.story.find("[box Directory Structure Error: Error #  9\rSubscript out of range\rCurrent file: \r" +
+                            root + "d1513\rThis occurred while getting directory structure.\rDo you want to continue ?]"),
+            std::string::npos)
+      << host.story.substr(0, 400);
+  const std::string list = ReadFile(GetTempDirectory() + DirectoryListFile);
+  EXPECT_TRUE(list.empty()) << "a finished run deletes its folder list";
+}
+
+TEST_F(RunFixture, UnreadableFolderShowsTheOpeningErrorAndLogsIt) {
+  const std::string locked = dir.Folder("locked");
+  chmod(locked.c_str(), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder; the fault tests cover this case";
+  host.include = 1;
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_NE(host.story.find("[box Directory Structure Error: Error opening " + locked + "/\r 52: Bad file name or number\r"
+                            "occurred while getting directory structure.]"),
+            std::string::npos)
+      << host.story;
+}
+
+TEST_F(RunFixture, SecondRunInsideARunIsRefused) {
+  dir.Write("a.txt", "abc");
+  RunOutcome inner = RunOutcome::Completed;
+  host.onEvents = [&] {
+    RecordingHost other;
+    inner = RunSearch(true, other);
+  };
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_EQ(inner, RunOutcome::Busy);
+}
+
+TEST_F(RunFixture, MissingRootAsksWhetherToStop) {
+  host.folder = dir / "missing";
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Abandoned);
+  EXPECT_NE(host.story.find("[box Error: Error # 76: \r\rWould you like to stop the program?]"), std::string::npos)
+      << host.story;
+}
+
+}  // namespace
+}  // namespace trovix
