@@ -103,7 +103,7 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
   }
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(positional[0], ec);
-  request.Folder = ec ? positional[0] : folder.string();
+  request.Folder = ec ? positional[0] : folder.lexically_normal().string();
   request.Pattern = positional[1];
   request.FindText = positional[2];
   return request;
