@@ -1,9 +1,15 @@
 #include "RichTextBox.h"
 
-#include <QTextCursor>
+#include <QColor>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
+
+#include "CodePage.h"
+#include "RichTextFile.h"
+#include "RtfReader.h"
 
 namespace trovix {
 
@@ -23,33 +29,180 @@ QString ToCrLf(QString text) {
   return text;
 }
 
+int TwipsToPixels(int twips, int dpi) { return static_cast<int>(std::lround(twips * static_cast<double>(dpi) / 1440.0)); }
+int PixelsToTwips(int pixels, int dpi) { return static_cast<int>(std::lround(pixels * 1440.0 / dpi)); }
+
+QTextCharFormat ToCharFormat(const RtfFormat& rtf) {
+  QTextCharFormat format;
+  format.setFontWeight(rtf.Bold ? QFont::Bold : QFont::Normal);
+  format.setFontItalic(rtf.Italic);
+  format.setFontUnderline(rtf.Underline);
+  if (rtf.Color) {
+    const quint32 bgr = *rtf.Color;
+    format.setForeground(QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                                static_cast<int>((bgr >> 16) & 0xFF)));
+  }
+  if (rtf.HalfPoints > 0) format.setFontPointSize(rtf.HalfPoints / 2.0);
+  return format;
+}
+
 }  // namespace
 
-RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) { setAcceptRichText(false); }
+RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
+  setAcceptRichText(false);
+  // Nothing in the program undoes edits; an undo stack would only grow with
+  // every log line and every mark.
+  setUndoRedoEnabled(false);
+  connect(document(), &QTextDocument::contentsChanged, this, [this] { documentTextValid_ = false; });
+}
 
 QString RichTextBox::Text() const { return ToCrLf(toPlainText()); }
 
-void RichTextBox::SetText(const QString& text) { setPlainText(ToDocumentText(text)); }
+void RichTextBox::SetText(const QString& text) {
+  // A caret that stood in coloured text would lend its format to the new text.
+  setCurrentCharFormat(QTextCharFormat());
+  setPlainText(ToDocumentText(text));
+}
 
 int RichTextBox::TextLength() const { return document()->characterCount() - 1; }
 
-int RichTextBox::SelStart() const { return textCursor().selectionStart(); }
+QTextCursor RichTextBox::Cursor() const { return batchCursor_ != nullptr ? *batchCursor_ : textCursor(); }
+
+void RichTextBox::ApplyCursor(const QTextCursor& cursor) {
+  if (batchCursor_ != nullptr) {
+    *batchCursor_ = cursor;
+  } else {
+    setTextCursor(cursor);
+  }
+}
+
+int RichTextBox::SelStart() const { return Cursor().selectionStart(); }
 
 void RichTextBox::SetSelStart(int position) {
-  QTextCursor cursor = textCursor();
+  QTextCursor cursor = Cursor();
   cursor.setPosition(std::clamp(position, 0, TextLength()));
-  setTextCursor(cursor);
+  ApplyCursor(cursor);
 }
 
-QString RichTextBox::SelText() const { return ToCrLf(textCursor().selectedText()); }
+int RichTextBox::SelLength() const {
+  const QTextCursor cursor = Cursor();
+  return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void RichTextBox::SetSelLength(int length) {
+  QTextCursor cursor = Cursor();
+  const int start = cursor.selectionStart();
+  const int end = std::clamp(start + std::max(length, 0), start, TextLength());
+  cursor.setPosition(start);
+  cursor.setPosition(end, QTextCursor::KeepAnchor);
+  ApplyCursor(cursor);
+}
+
+QString RichTextBox::SelText() const { return ToCrLf(Cursor().selectedText()); }
 
 void RichTextBox::SetSelText(const QString& text) {
-  QTextCursor cursor = textCursor();
+  QTextCursor cursor = Cursor();
   cursor.insertText(ToDocumentText(text));
-  setTextCursor(cursor);
+  ApplyCursor(cursor);
 }
 
+void RichTextBox::MergeSelectionFormat(const QTextCharFormat& format) {
+  // A format change leaves the characters as they are, so the text kept for
+  // Find stays valid.
+  const bool textValid = documentTextValid_;
+  QTextCursor cursor = Cursor();
+  cursor.mergeCharFormat(format);
+  documentTextValid_ = textValid;
+  ApplyCursor(cursor);
+}
+
+void RichTextBox::SetSelColor(quint32 bgr) {
+  QTextCharFormat format;
+  format.setForeground(QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                              static_cast<int>((bgr >> 16) & 0xFF)));
+  MergeSelectionFormat(format);
+}
+
+void RichTextBox::SetSelBold(bool bold) {
+  QTextCharFormat format;
+  format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+  MergeSelectionFormat(format);
+}
+
+const QString& RichTextBox::DocumentText() const {
+  if (!documentTextValid_) {
+    documentText_ = document()->toRawText();
+    documentTextValid_ = true;
+  }
+  return documentText_;
+}
+
+int RichTextBox::Find(const QString& text, int start, int end, int options) {
+  QString needle = ToDocumentText(text);
+  needle.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+  const QString& haystack = DocumentText();
+  const int length = static_cast<int>(haystack.size());
+  const int from = std::clamp(start, 0, length);
+  const int limit = end < 0 || end > length ? length : end;
+  if (needle.isEmpty() || limit - from < needle.size()) return -1;
+  const Qt::CaseSensitivity sensitivity = (options & FindMatchCase) != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  const qsizetype found = QStringView(haystack).left(limit).indexOf(needle, from, sensitivity);
+  if (found < 0) return -1;
+  const int position = static_cast<int>(found);
+  if ((options & FindNoHighlight) == 0) {
+    QTextCursor cursor = Cursor();
+    cursor.setPosition(position);
+    cursor.setPosition(position + static_cast<int>(needle.size()), QTextCursor::KeepAnchor);
+    ApplyCursor(cursor);
+  }
+  return position;
+}
+
+bool RichTextBox::LoadFile(const QString& path, ErrorInfo* error) {
+  std::string bytes;
+  ErrorInfo failure;
+  if (!ReadFileBytes(path, bytes, failure)) {
+    if (error != nullptr) *error = failure;
+    return false;
+  }
+  if (IsRtf(bytes)) {
+    const std::vector<RtfRun> runs = ReadRtf(bytes);
+    setCurrentCharFormat(QTextCharFormat());
+    clear();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const RtfRun& run : runs) cursor.insertText(run.Text, ToCharFormat(run.Format));
+    cursor.endEditBlock();
+    SetSelStart(0);
+    return true;
+  }
+  if (!LooksLikeText(bytes)) {
+    if (error != nullptr) *error = ErrorInfo{ErrorNumber::InvalidCall, "Invalid file format"};
+    return false;
+  }
+  const std::string utf8 = CodePage::System().ToUtf8(bytes);
+  SetText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  SetSelStart(0);
+  return true;
+}
+
+int RichTextBox::Height() const { return PixelsToTwips(height(), logicalDpiY()); }
+int RichTextBox::Width() const { return PixelsToTwips(width(), logicalDpiX()); }
+void RichTextBox::SetHeight(int twips) { resize(width(), TwipsToPixels(std::max(twips, 0), logicalDpiY())); }
+void RichTextBox::SetWidth(int twips) { resize(TwipsToPixels(std::max(twips, 0), logicalDpiX()), height()); }
+
 void RichTextBox::LockRepaint(bool locked) { setUpdatesEnabled(!locked); }
+
+RichTextBox::UpdateBatch::UpdateBatch(RichTextBox& box) : box_(box), cursor_(box.textCursor()) {
+  cursor_.beginEditBlock();
+  box_.batchCursor_ = &cursor_;
+}
+
+RichTextBox::UpdateBatch::~UpdateBatch() {
+  box_.batchCursor_ = nullptr;
+  cursor_.endEditBlock();
+  box_.setTextCursor(cursor_);
+}
 
 std::string RichTextLogBox::Text() const { return box_.Text().toStdString(); }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 
+#include "ErrorNumbers.h"
 #include "LogBox.h"
 
 namespace trovix {
@@ -14,6 +16,11 @@ class RichTextBox : public QTextEdit {
   Q_OBJECT
 
  public:
+  /// Find option: letter case must match.
+  static constexpr int FindMatchCase = 4;
+  /// Find option: the found text is not selected.
+  static constexpr int FindNoHighlight = 8;
+
   explicit RichTextBox(QWidget* parent = nullptr);
 
   /// The whole text without formatting, lines ending with CR LF.
@@ -26,13 +33,65 @@ class RichTextBox : public QTextEdit {
   int SelStart() const;
   /// Moves the caret to the position (clamped to the end) and empties the selection.
   void SetSelStart(int position);
+  /// Number of selected characters.
+  int SelLength() const;
+  /// Selects that many characters from SelStart, limited to the end of the text.
+  void SetSelLength(int length);
   /// The selected characters, lines ending with CR LF.
   QString SelText() const;
   /// Replaces the selection; with the caret at the end this appends.
   void SetSelText(const QString& text);
+  /// Colours the selected characters; the colour is 0x00BBGGRR.
+  void SetSelColor(quint32 bgr);
+  /// Sets the selected characters bold or not bold.
+  void SetSelBold(bool bold);
+
+  /// Index of the first occurrence of text that starts at or after start and
+  /// ends at or before end (-1: the end of the text), or -1. Options are
+  /// FindMatchCase and FindNoHighlight; without the latter the occurrence is
+  /// selected. Line breaks in text match line breaks of the document.
+  int Find(const QString& text, int start, int end = -1, int options = 0);
+
+  /// Replaces the contents with the file: a file that begins with "{\rtf" is
+  /// read as rich text, any other as plain text in the system code page. A file
+  /// that cannot be read, or holds NUL bytes in its first 8 KiB (not text),
+  /// leaves the box unchanged and returns false with the reason in error.
+  bool LoadFile(const QString& path, ErrorInfo* error = nullptr);
+
+  /// Box size in twips (1440 to the inch).
+  int Height() const;
+  int Width() const;
+  /// Resizes the box; a negative size is taken as 0.
+  void SetHeight(int twips);
+  void SetWidth(int twips);
 
   /// Stops (true) or allows again (false) repainting of the box.
   void LockRepaint(bool locked);
+
+  /// While an UpdateBatch lives, selection and format writes go to a working
+  /// cursor and the box lays out, scrolls and repaints once, when it ends. The
+  /// box's text must not be changed meanwhile.
+  class UpdateBatch {
+   public:
+    explicit UpdateBatch(RichTextBox& box);
+    ~UpdateBatch();
+    UpdateBatch(const UpdateBatch&) = delete;
+    UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+   private:
+    RichTextBox& box_;
+    QTextCursor cursor_;
+  };
+
+ private:
+  QTextCursor Cursor() const;
+  void ApplyCursor(const QTextCursor& cursor);
+  void MergeSelectionFormat(const QTextCharFormat& format);
+  const QString& DocumentText() const;
+
+  QTextCursor* batchCursor_ = nullptr;
+  mutable QString documentText_;
+  mutable bool documentTextValid_ = false;
 };
 
 /// The activity log's view of a RichTextBox.
