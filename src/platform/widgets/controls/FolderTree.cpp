@@ -46,7 +46,10 @@ void FolderTree::SetFolderPath(const QString& path) {
   programmatic_ = true;
   QTreeWidgetItem* item = ItemForPath(path);
   setCurrentItem(item);
-  if (item != nullptr) scrollToItem(item);
+  if (item != nullptr) {
+    item->setExpanded(true);
+    scrollToItem(item);
+  }
   programmatic_ = false;
 }
 

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <filesystem>
+
+#include "FolderTree.h"
+#include "TempFolder.h"
+
+namespace trovix {
+namespace {
+
+QStringList ChildNames(const QTreeWidgetItem* item) {
+  QStringList names;
+  for (int i = 0; i < item->childCount(); ++i) names << item->child(i)->text(0);
+  return names;
+}
+
+struct FolderTreeFixture : ::testing::Test {
+  test::TempFolder dir;
+  FolderTree tree;
+  QString root;
+  void SetUp() override {
+    for (const char* f : {"beta/inner", "Alpha", ".hidden"}) dir.Folder(f);
+    dir.Write("file.txt", "x");
+    std::filesystem::create_directory_symlink(dir / "beta", dir / "link");
+    root = QString::fromStdString(dir.Path());
+  }
+};
+
+TEST_F(FolderTreeFixture, ProgramWriteSelectsWithoutEventAndKeepsTheText) {
+  QSignalSpy selected(&tree, &FolderTree::FolderSelected);
+  tree.SetFolderPath(root + "/");
+  EXPECT_EQ(tree.FolderPath(), root + "/") << "the text written is read back exactly";
+  ASSERT_NE(tree.currentItem(), nullptr);
+  EXPECT_EQ(FolderTree::ItemPath(tree.currentItem()), root);
+  EXPECT_EQ(ChildNames(tree.currentItem()), QStringList({"Alpha", "beta"})) << "no hidden folders, no links";
+  EXPECT_EQ(selected.count(), 0);
+
+  tree.SetFolderPath(root + "/missing");
+  EXPECT_EQ(tree.FolderPath(), root + "/missing");
+  EXPECT_EQ(tree.currentItem(), nullptr);
+}
+
+TEST_F(FolderTreeFixture, UserSelectionRaisesTheEventWithTheNewPath) {
+  tree.SetFolderPath(root);
+  QSignalSpy selected(&tree, &FolderTree::FolderSelected);
+  QTreeWidgetItem* beta = tree.ItemForPath(root + "/beta");
+  ASSERT_NE(beta, nullptr);
+  tree.setCurrentItem(beta);
+  EXPECT_EQ(selected.count(), 1);
+  EXPECT_EQ(tree.FolderPath(), root + "/beta");
+  tree.expandItem(beta);
+  EXPECT_EQ(ChildNames(beta), QStringList({"inner"}));
+  tree.setCurrentItem(tree.topLevelItem(0));
+  EXPECT_EQ(tree.FolderPath(), "/") << "the file-system root keeps its separator";
+}
+
+TEST_F(FolderTreeFixture, ClosingComesFromEscEnterAndDoubleClick) {
+  tree.resize(300, 400);
+  tree.show();
+  tree.SetFolderPath(root);
+  QSignalSpy closing(&tree, &FolderTree::Closing);
+  QTest::keyClick(&tree, Qt::Key_Escape);
+  QTest::keyClick(&tree, Qt::Key_Return);
+  QTest::keyClick(&tree, Qt::Key_Enter);
+  EXPECT_EQ(closing.count(), 3);
+  QTest::keyClick(&tree, Qt::Key_Down);
+  EXPECT_EQ(closing.count(), 3) << "moving through the tree does not close it";
+  const QRect itemRect = tree.visualItemRect(tree.currentItem());
+  QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, itemRect.center());
+  EXPECT_EQ(closing.count(), 4);
+}
+
+TEST_F(FolderTreeFixture, LosingTheFocusClosesExceptToItsOwner) {
+  QWidget window;
+  auto* owner = new QLineEdit(&window);
+  auto* other = new QLineEdit(&window);
+  auto* dropped = new FolderTree(&window);
+  dropped->SetFocusOwner(owner);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QSignalSpy closing(dropped, &FolderTree::Closing);
+  dropped->setFocus();
+  owner->setFocus();
+  EXPECT_EQ(closing.count(), 0) << "the owner toggles the tree itself";
+  dropped->setFocus();
+  other->setFocus();
+  EXPECT_EQ(closing.count(), 1);
+  dropped->hide();
+  dropped->setFocus();
+  other->setFocus();
+  EXPECT_EQ(closing.count(), 1) << "a hidden tree raises nothing";
+}
+
+}  // namespace
+}  // namespace trovix
