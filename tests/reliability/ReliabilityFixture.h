@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RecordingHost.h"
+#include "RunSearch.h"
+#include "TempFolder.h"
+
+namespace trovix::test {
+
+/// Scratch files of rewrites left anywhere below a folder.
+inline int LeftoverScratchFiles(const std::string& folder) {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().filename().string().rfind(".~~temprpl", 0) == 0) ++n;
+  }
+  return n;
+}
+
+/// The error entry the log holds for a file that failed with the given number.
+inline std::string ErrorEntryFor(int number, const std::string& description, const std::string& path) {
+  return "* STAMP Error# " + std::to_string(number) + ": " + description +
+         "\r\nCurrent file at time of error: " + path + "\r\n";
+}
+
+/// The box the run shows when one of its own steps fails.
+inline std::string StopBox(int number) {
+  return "[box Error: Error # " + std::to_string(number) + ": \r\rWould you like to stop the program?]";
+}
+
+/// A run over a small tree: two good files in the root and one in "bad/",
+/// each holding the search text once behind enough bytes that the rewrite
+/// reads back what it scanned before the first occurrence.
+struct TreeRun : ::testing::Test {
+  TempFolder dir;
+  RecordingHost host;
+  std::string root;
+  std::string content;
+
+  void SetUp() override {
+    content = std::string(100000, '.') + "OLD" + std::string(5000, '-');
+    dir.Write("a.txt", content);
+    dir.Write("c.txt", content);
+    dir.Write("bad/b.txt", content);
+    root = dir.Path() + "/";
+    host.folder = dir.Path();
+    host.find = "OLD";
+    host.replace = "NEW!";
+    host.silent = 1;
+    host.include = 1;
+  }
+  std::string Replaced() const { return std::string(100000, '.') + "NEW!" + std::string(5000, '-'); }
+  std::string BadFile() const { return dir / "bad/b.txt"; }
+};
+
+}  // namespace trovix::test
