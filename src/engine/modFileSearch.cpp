@@ -243,21 +243,26 @@ class Rewrite {
   bool committed_ = false;
 };
 
-// The file a replacement rewrites: the path itself, or the target of a link
-// when that target lies inside the root folder. Empty with LastError() filled
-// when the file must not be rewritten.
+// The file a replacement rewrites, resolved: the file itself, or the target of
+// a link, and only when it lies inside the root folder. Checking every file, not
+// only links, keeps a folder that was swapped for a link after the walk listed
+// it from steering the run outside. Empty with LastError() filled when the file
+// must not be rewritten.
 std::string RewriteTarget(const std::string& filePath, const std::string& rootFolder) {
   struct stat lst {};
   if (CurrentFileOps().Lstat(filePath.c_str(), &lst) != 0) {
     FailErrno(errno);
     return {};
   }
-  if (!S_ISLNK(lst.st_mode)) return filePath;
+  if (rootFolder.empty()) {
+    if (!S_ISLNK(lst.st_mode)) return filePath;
+    Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
+    return {};
+  }
   char resolved[PATH_MAX];
   char root[PATH_MAX];
-  if (rootFolder.empty() || realpath(filePath.c_str(), resolved) == nullptr ||
-      realpath(rootFolder.c_str(), root) == nullptr) {
-    Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
+  if (realpath(filePath.c_str(), resolved) == nullptr || realpath(rootFolder.c_str(), root) == nullptr) {
+    FailErrno(errno);
     return {};
   }
   std::string rootText(root);
