@@ -1,35 +1,30 @@
 #pragma once
 
-#include <QColor>
+#include "Units.h"
+
 #include <QFont>
-#include <QRect>
 #include <QWidget>
 
-#include <cmath>
-#include <cstdint>
-
-// Twips and 0x00BBGGRR colours of the support dialogs, converted at the widget boundary.
+// Short forms of the twips conversions for laying out the support dialogs.
 namespace trovix::dialog_twips {
-
-inline constexpr double TwipsPerInch = 1440.0;
 
 /// Pixels for a length in twips at the widget's logical DPI (horizontal).
 inline int X(const QWidget& widget, int twips) {
-    return static_cast<int>(std::lround(twips * widget.logicalDpiX() / TwipsPerInch));
+    return TwipsToPixels(twips, widget.logicalDpiX());
 }
 
 /// Pixels for a length in twips at the widget's logical DPI (vertical).
 inline int Y(const QWidget& widget, int twips) {
-    return static_cast<int>(std::lround(twips * widget.logicalDpiY() / TwipsPerInch));
+    return TwipsToPixels(twips, widget.logicalDpiY());
 }
 
 /// Places a child at left, top, width and height given in twips.
 inline void Place(QWidget& child, int left, int top, int width, int height) {
-    child.setGeometry(X(child, left), Y(child, top), X(child, width), Y(child, height));
+    PlaceInTwips(child, TwipsRect{.Left = left, .Top = top, .Width = width, .Height = height});
 }
 
 /// A single-line label at left, top, width and height in twips, widened to its text when the
-/// desktop's font needs more room than the designed width.
+/// desktop's font needs more room than the laid-out width.
 inline void PlaceLabel(QWidget& label, int left, int top, int width, int height) {
     Place(label, left, top, width, height);
     if (label.sizeHint().width() > label.width()) {
@@ -44,12 +39,6 @@ inline QFont DialogFont(const QFont& desktop) {
     font.setFamilies({QStringLiteral("MS Sans Serif"), desktop.family()});
     font.setPointSizeF(8.25);
     return font;
-}
-
-/// The colour of a 0x00BBGGRR value.
-inline QColor FromBgr(std::uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFFu), static_cast<int>((bgr >> 8) & 0xFFu),
-                  static_cast<int>((bgr >> 16) & 0xFFu));
 }
 
 }  // namespace trovix::dialog_twips

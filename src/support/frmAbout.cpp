@@ -1,6 +1,7 @@
 #include "frmAbout.h"
 
 #include "AboutPictures.h"
+#include "ClickLabel.h"
 #include "DialogTwips.h"
 #include "ProgramVersion.h"
 #include "frmPostCard.h"
@@ -8,7 +9,6 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -71,7 +71,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int wi
 
 void SetTextColour(QWidget& widget, std::uint32_t bgr) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, tw::FromBgr(bgr));
+    palette.setColor(QPalette::WindowText, ColorFromBgr(bgr));
     widget.setPalette(palette);
 }
 
@@ -131,7 +131,7 @@ void frmAbout::CreatePictures() {
         tw::Place(*shape, square.Left, square.Top, SquareSide, SquareSide);
         shape->setAutoFillBackground(true);
         QPalette palette = shape->palette();
-        palette.setColor(QPalette::Window, tw::FromBgr(square.Colour));
+        palette.setColor(QPalette::Window, ColorFromBgr(square.Colour));
         shape->setPalette(palette);
     }
 }
@@ -150,14 +150,15 @@ void frmAbout::CreateContact() {
     QLabel* Label5 = AddLabel(this, QString::fromLatin1(EmailCaption), 480, 1920, 495, 255);
     SetTextColour(*Label5, Black);
 
-    Label4 = new QLabel(QString::fromLatin1(EmailAddress), this);
+    Label4 = new ClickLabel(this);
+    Label4->setText(QString::fromLatin1(EmailAddress));
     QFont link = tw::DialogFont(font());
     link.setUnderline(true);
     Label4->setFont(link);
     tw::PlaceLabel(*Label4, 960, 1920, 1455, 255);
     SetTextColour(*Label4, Blue);
     Label4->setCursor(MailPointer());
-    Label4->installEventFilter(this);
+    connect(Label4, &ClickLabel::Clicked, this, &frmAbout::Label4_Click);
 
     auto* lblDisclaimer = new QLabel(QString::fromLatin1(Notice), this);
     lblDisclaimer->setWordWrap(true);
@@ -211,24 +212,13 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint())) {
-            Label4_Click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void frmAbout::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     // Two lines, grey over white, make the etched separator.
     QPainter painter(this);
-    painter.setPen(QPen(tw::FromBgr(Grey), 1));
+    painter.setPen(QPen(ColorFromBgr(Grey), 1));
     painter.drawLine(tw::X(*this, 120), tw::Y(*this, 2430), tw::X(*this, 5445), tw::Y(*this, 2430));
-    painter.setPen(QPen(tw::FromBgr(White), 2));
+    painter.setPen(QPen(ColorFromBgr(White), 2));
     painter.drawLine(tw::X(*this, 120), tw::Y(*this, 2445), tw::X(*this, 5445), tw::Y(*this, 2445));
 }
 

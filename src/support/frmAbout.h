@@ -14,6 +14,8 @@ class QWidget;
 
 namespace trovix {
 
+class ClickLabel;
+
 /// Hands a mailto: link to the desktop's mail handler; what becomes of it is not examined.
 using MailLinkOpener = std::function<void(const QUrl&)>;
 
@@ -50,14 +52,13 @@ public:
     /// Whether credit line 1 to 4 is shown.
     bool IsCreditLineShown(int line) const;
 
-    QLabel* EmailLabel() const { return Label4; }
+    ClickLabel* EmailLabel() const { return Label4; }
     QPushButton* OkButton() const { return cmdOK; }
     QPushButton* PostcardButton() const { return Command2; }
     QTimer* CreditTimer() const { return Timer1; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -73,7 +74,7 @@ private:
     MailLinkOpener openMailLink_;
     std::array<int, CreditLineCount> creditTops_{};
     std::array<QLabel*, CreditLineCount> Label1{};
-    QLabel* Label4 = nullptr;
+    ClickLabel* Label4 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* cmdOK = nullptr;
     QTimer* Timer1 = nullptr;

@@ -86,7 +86,7 @@ void frmPostCard::CreateBand() {
     tw::Place(*Picture1, 0, 0, 4695, 615);
     Picture1->setAutoFillBackground(true);
     QPalette band = Picture1->palette();
-    band.setColor(QPalette::Window, tw::FromBgr(White));
+    band.setColor(QPalette::Window, ColorFromBgr(White));
     band.setColor(QPalette::WindowText, Qt::black);
     Picture1->setPalette(band);
 

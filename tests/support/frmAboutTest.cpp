@@ -1,5 +1,6 @@
 #include "ProgramVersion.h"
 #include "frmAbout.h"
+#include "ClickLabel.h"
 #include "frmPostCard.h"
 
 #include <QLabel>
