@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace trovix {
@@ -31,6 +32,13 @@ TwipsRect TwipsGeometry(const QWidget& widget) {
                    .Top = PixelsToTwips(r.y(), dpiY),
                    .Width = PixelsToTwips(r.width(), dpiX),
                    .Height = PixelsToTwips(r.height(), dpiY)};
+}
+
+void WidenToFitText(QWidget& widget, int rightLimit) {
+  const int needed = widget.sizeHint().width();
+  if (needed <= widget.width()) return;
+  const int width = std::min(needed, std::max(widget.width(), rightLimit - widget.x()));
+  widget.resize(width, widget.height());
 }
 
 QColor ColorFromBgr(std::uint32_t bgr) {

@@ -35,6 +35,10 @@ void PlaceInTwips(QWidget& widget, const TwipsRect& rect);
 /// The widget's place in its parent, in twips.
 TwipsRect TwipsGeometry(const QWidget& widget);
 
+/// Widens a widget whose text would be cut off to the width its text needs,
+/// never past rightLimit (pixels in its parent). Position and height stay.
+void WidenToFitText(QWidget& widget, int rightLimit);
+
 /// The colour of a 0x00BBGGRR value.
 QColor ColorFromBgr(std::uint32_t bgr);
 

@@ -1,0 +1,95 @@
+#include "LogPanel.h"
+
+#include <QPushButton>
+
+#include "ActivityLog.h"
+#include "KeyedToolBar.h"
+#include "MainLayout.h"
+#include "MainTexts.h"
+#include "MessageBoxService.h"
+#include "ProgramVersion.h"
+#include "modFileSearch.h"
+
+namespace trovix {
+
+namespace {
+
+constexpr double ShowLogFontPoints = 6;
+
+void ShowSaveFailure(MessageBoxService& messages, const std::string& text) {
+  messages.Show(MessageBoxRequest{
+      .Text = text, .Buttons = MessageButtons::Ok, .Icon = MessageIcon::Critical, .Title = ProgramName});
+}
+
+}  // namespace
+
+bool SaveLogText(const SaveChoice& choice, std::string_view text, MessageBoxService& messages) {
+  if (choice.Result == 0) return false;
+  if (choice.Result < 0) {
+    ShowSaveFailure(messages, MainText::SaveDialogFailed + std::to_string(-choice.Result));
+    return false;
+  }
+  ErrorInfo error;
+  if (WriteTextFile(choice.FileName, text, &error)) return true;
+  ShowSaveFailure(messages, MainText::SaveFailed + choice.FileName + "\r\n\r\nError #" + std::to_string(error.Number) +
+                                ": " + error.Description);
+  return false;
+}
+
+LogPanel::LogPanel(QWidget* window, LogPanelWindow& owner, const ImageList* images)
+    : QObject(window),
+      owner_(owner),
+      cmdShowLog_(new QPushButton(QString::fromUtf8(MainText::ShowLogCaption), window)),
+      rtbLog_(new RichTextBox(window)),
+      tbLog_(new KeyedToolBar(images, window)),
+      logBox_(*rtbLog_) {
+  QFont thin(QStringLiteral("Arial"));
+  thin.setPointSizeF(ShowLogFontPoints);
+  cmdShowLog_->setFont(thin);
+  cmdShowLog_->setToolTip(QString::fromUtf8(MainText::ShowLogToolTip));
+  cmdShowLog_->setFocusPolicy(Qt::TabFocus);
+  connect(cmdShowLog_, &QPushButton::clicked, this, &LogPanel::ToggleLogArea);
+
+  rtbLog_->setReadOnly(true);
+  rtbLog_->setLineWrapMode(QTextEdit::NoWrap);
+  ResetLog(logBox_);
+
+  tbLog_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tbLog_->AddButton(MainKey::Save, MainKey::Save, Picture::Save);
+  tbLog_->AddSeparator();
+  tbLog_->AddButton(MainKey::Print, MainKey::Print, Picture::Print);
+  tbLog_->AddSeparator();
+  tbLog_->AddButton(MainKey::Clear, MainKey::Clear);
+  tbLog_->SetEnabled(MainKey::Save, false);
+  tbLog_->SetEnabled(MainKey::Print, false);
+  connect(tbLog_, &KeyedToolBar::ButtonClick, this, &LogPanel::ButtonClick);
+}
+
+void LogPanel::PlaceControls() {
+  PlaceInTwips(*cmdShowLog_, MainLayout::cmdShowLog);
+  PlaceInTwips(*rtbLog_, MainLayout::rtbLog);
+  PlaceInTwips(*tbLog_, MainLayout::tbLog);
+}
+
+void LogPanel::EnableLogButtons() {
+  tbLog_->SetEnabled(MainKey::Save, true);
+  tbLog_->SetEnabled(MainKey::Print, true);
+}
+
+void LogPanel::ToggleLogArea() {
+  owner_.SetOuterHeightTwips(owner_.OuterHeightTwips() == MainLayout::ShownLogHeight ? MainLayout::HiddenLogHeight
+                                                                                      : MainLayout::ShownLogHeight);
+}
+
+void LogPanel::ButtonClick(const QString& key) {
+  if (key == QLatin1String(MainKey::Save)) {
+    if (saveDialog_) SaveLogText(saveDialog_(), logBox_.Text(), owner_.Messages());
+  } else if (key == QLatin1String(MainKey::Print)) {
+    if (printer_) printer_(*rtbLog_);
+  } else if (key == QLatin1String(MainKey::Clear)) {
+    ResetLog(logBox_);
+    owner_.SetOuterHeightTwips(MainLayout::HiddenLogHeight);
+  }
+}
+
+}  // namespace trovix
