@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Reads one benchmark run's results (bench/run) and prints them as Markdown:
+each tool's median over every round, its ratio to Trovix from the same run,
+peak memory, micro-benchmark throughput, and which goals were met."""
+import json
+import statistics
+import sys
+from pathlib import Path
+
+OUT = Path(sys.argv[1])
+
+GROUP_TITLES = {
+    "search-rare": "Kernel tree, *.h, rare word, case-sensitive",
+    "search-rare-i": "Kernel tree, *.h, rare word, ignoring case",
+    "search-the": 'Kernel tree, *.h, "the", case-sensitive',
+    "search-the-i": 'Kernel tree, *.h, "the", ignoring case',
+    "large-rare": "Four 256 MiB files, rare word, case-sensitive",
+    "large-rare-i": "Four 256 MiB files, rare word, ignoring case",
+    "large-the": 'Four 256 MiB files, "the", case-sensitive',
+    "large-the-i": 'Four 256 MiB files, "the", ignoring case',
+    "replace-rare": "Kernel tree, *.h, replacing a rare word",
+    "replace-the": 'Kernel tree, *.h, replacing "the"',
+    "window": "Kernel tree, *.h, search-only through the window (offscreen)",
+}
+
+
+def load_group(group):
+    """Every run's wall time per command, over all rounds, in seconds."""
+    times, user, system, order = {}, {}, {}, []
+    for path in sorted(OUT.glob(f"{group}.r*.json")):
+        for result in json.loads(path.read_text())["results"]:
+            name = result["command"]
+            if name not in times:
+                order.append(name)
+            times.setdefault(name, []).extend(result["times"])
+            user.setdefault(name, []).append(result["user"])
+            system.setdefault(name, []).append(result["system"])
+    return order, times, user, system
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.0f}" if seconds < 10 else f"{seconds:.2f} s"
+
+
+medians = {}
+lines = ["# Trovix benchmark", "", "```"]
+lines += (OUT / "machine.txt").read_text().splitlines()
+lines += ["```", ""]
+
+for group, title in GROUP_TITLES.items():
+    order, times, user, system = load_group(group)
+    if not order:
+        continue
+    medians[group] = {name: statistics.median(t) for name, t in times.items()}
+    base = medians[group].get(order[0])
+    lines += [f"## {title}", "", "| Tool | Median ms | Min ms | Max ms | CPU ms (user+sys) | Runs | Trovix / tool |",
+              "|---|---:|---:|---:|---:|---:|---:|"]
+    for name in order:
+        t = times[name]
+        cpu = statistics.mean(user[name]) + statistics.mean(system[name])
+        ratio = base / medians[group][name] if base else float("nan")
+        lines.append(f"| {name} | {ms(medians[group][name])} | {ms(min(t))} | {ms(max(t))} | {ms(cpu)} | {len(t)} | "
+                     f"{ratio:.2f} |")
+    lines.append("")
+
+for extra in ("counts.txt", "replace-check.txt", "window-skipped.txt"):
+    if (OUT / extra).exists():
+        lines += [f"`{extra}`:", "", "```", *(OUT / extra).read_text().splitlines(), "```", ""]
+
+memory = {}
+if (OUT / "memory.tsv").exists():
+    rows = [r.split("\t") for r in (OUT / "memory.tsv").read_text().splitlines()]
+    lines += ["## Peak memory (maximum resident set size)", "", "| Run | 1 MB file | 1 GiB file | Difference |",
+              "|---|---:|---:|---:|"]
+    for run, small, big in rows[1:]:
+        if small and big:
+            memory[run] = int(big) - int(small)
+            lines.append(f"| {run} | {int(small) / 1024:.1f} MiB | {int(big) / 1024:.1f} MiB | "
+                         f"{memory[run] / 1024:+.2f} MiB |")
+    lines.append("")
+
+for micro in ("micro-engine.json", "micro-highlight.json"):
+    if not (OUT / micro).exists():
+        continue
+    data = json.loads((OUT / micro).read_text())
+    lines += [f"## Micro-benchmarks ({micro})", "", "| Benchmark | Real time | CPU time | Throughput |", "|---|---:|---:|---:|"]
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name", "median") != "median":
+            continue
+        rate = b.get("bytes_per_second")
+        rate_text = f"{rate / 1e6:.0f} MB/s" if rate else ""
+        lines.append(f"| {b['name']} | {b['real_time']:.1f} {b['time_unit']} | {b['cpu_time']:.1f} {b['time_unit']} | "
+                     f"{rate_text} |")
+    lines.append("")
+
+
+def goal(text, group, tool, limit):
+    m = medians.get(group, {})
+    if "trovix" not in m or tool not in m:
+        return None
+    ratio = m["trovix"] / m[tool]
+    return f"| {text} | {ratio:.2f}x | {limit:.2f}x | {'met' if ratio <= limit else 'MISSED'} |"
+
+
+goals = []
+for group in ("search-rare", "search-rare-i", "search-the", "search-the-i"):
+    goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs rg -j1 -c", group, "rg -j1 -c", 1.0))
+    goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs the 4 KiB read loop", group, "read loop 4 KiB", 1.15))
+goals.append(goal("Replacing a rare word: Trovix vs rg -l | xargs sed -i", "replace-rare", "rg -l | xargs sed -i", 1.0))
+goals.append(goal('Replacing "the": Trovix vs sd', "replace-the", "sd (all files)", 0.6))
+if "window" in medians and "trovix window" in medians["window"]:
+    r = medians["window"]["trovix window"] / medians["window"]["trovix"]
+    goals.append(f"| Window search-only vs trovix-cli | {r:.2f}x | 1.20x | {'met' if r <= 1.2 else 'MISSED'} |")
+for run, diff in memory.items():
+    goals.append(f"| Peak memory, {run}: 1 GiB file minus 1 MB file | {diff / 1024:+.2f} MiB | +4.77 MiB (5 MB) | "
+                 f"{'met' if diff <= 5_000_000 / 1024 else 'MISSED'} |")
+goals = [g for g in goals if g]
+if goals:
+    lines += ["## Goals", "", "| Goal | Measured | Limit | Result |", "|---|---:|---:|---|", *goals, ""]
+
+print("\n".join(lines))
