@@ -43,7 +43,8 @@ class DropDownHook final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (box_ == nullptr || tree_ == nullptr) return false;
+    // Filters see a disabled widget's input too; a disabled box takes none.
+    if (box_ == nullptr || tree_ == nullptr || !box_->isEnabled()) return false;
     const bool onBox = watched == box_;
     switch (event->type()) {
       case QEvent::MouseButtonPress:

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FolderTree.h"
+#include "KeyedToolBar.h"
+#include "LogPanel.h"
+#include "MainRunHost.h"
+#include "MessageBoxService.h"
+#include "SettingsFrame.h"
+#include "TempFolder.h"
+#include "frmMain.h"
+
+namespace trovix::test {
+
+/// Answers message boxes from a queue (Yes for questions, OK for notices when
+/// empty) and keeps every box it was shown.
+class ScriptedMessages final : public MessageBoxService {
+ public:
+  std::vector<MessageBoxRequest> shown;
+  std::deque<MessageAnswer> answers;
+
+  MessageAnswer Show(const MessageBoxRequest& request) override {
+    shown.push_back(request);
+    if (!answers.empty()) {
+      const MessageAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    return request.Buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+  }
+};
+
+/// A main window whose message boxes, about box, save dialog and printer are answered by the test.
+struct MainWindowFixture : ::testing::Test {
+  std::unique_ptr<frmMain> form = std::make_unique<frmMain>();
+  ScriptedMessages* messages = nullptr;
+  int aboutBoxes = 0;
+  TempFolder dir;
+
+  void SetUp() override {
+    auto scripted = std::make_unique<ScriptedMessages>();
+    messages = scripted.get();
+    form->SetMessageBoxService(std::move(scripted));
+    form->SetAboutBoxOpener([this](QWidget*) { ++aboutBoxes; });
+    form->logPanel()->SetPrinter([](RichTextBox&) {});
+  }
+
+  KeyedToolBar& Toolbar() const { return *form->tbMain(); }
+  SettingsFrame& Frame() const { return *form->Frame1(); }
+  std::string LogText() const { return form->logPanel()->Log().Text(); }
+
+  /// Points the run at the temporary folder, with the find text and the pattern "*.txt".
+  void Request(const QString& find, const QString& replace = {}) {
+    form->ftv()->SetFolderPath(QString::fromStdString(dir.Path()));
+    Frame().txtFind()->setText(find);
+    Frame().txtReplace()->setText(replace);
+    Frame().cboFileType()->setCurrentText(QStringLiteral("*.txt"));
+  }
+};
+
+}  // namespace trovix::test
