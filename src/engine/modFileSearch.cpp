@@ -84,8 +84,10 @@ bool OpenForScan(const std::string& path, Fd& fd, struct stat& st) {
 // for each occurrence (absolute position); onScanned(base, buffer, upTo) after
 // each buffer, when every position before upTo has been examined. Either may
 // return false to end the scan (its failure already recorded).
+// The file is read up to the length it had when opened: one that keeps growing
+// while it is read (a log being written) cannot hold the run.
 template <class OnMatch, class OnScanned>
-bool StreamFile(int fd, const Matcher& matcher, const PendingEvents& events, OnMatch&& onMatch,
+bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const PendingEvents& events, OnMatch&& onMatch,
                 OnScanned&& onScanned) {
   const std::size_t m = matcher.Length();
   const std::size_t capacity = kBlocksPerRead * ChunkSize + m;
@@ -104,8 +106,13 @@ bool StreamFile(int fd, const Matcher& matcher, const PendingEvents& events, OnM
         if (events) events();
         nextEvent += kEventSpan;
       }
+      if (fileOffset >= length) {
+        eof = true;
+        break;
+      }
       std::size_t want = capacity - have;
       if (fileOffset + static_cast<std::int64_t>(want) > nextEvent) want = static_cast<std::size_t>(nextEvent - fileOffset);
+      if (fileOffset + static_cast<std::int64_t>(want) > length) want = static_cast<std::size_t>(length - fileOffset);
       const ssize_t n = CurrentFileOps().Read(fd, buf + have, want);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -191,7 +198,7 @@ class Rewrite {
         if (errno == EINTR) continue;
         return FailErrno(errno);
       }
-      if (n == 0) return FailErrno(EIO);  // the file shrank under us
+      if (n == 0) return Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));  // the file shrank under us
       if (!Emit(chunk.data(), static_cast<std::size_t>(n))) return false;
       at += n;
     }
@@ -215,6 +222,14 @@ class Rewrite {
     if (geteuid() == 0 && CurrentFileOps().Fchown(fd, st_.st_uid, st_.st_gid) != 0) return FailErrno(errno);
     if (CurrentFileOps().Fchmod(fd, st_.st_mode & 07777) != 0) return FailErrno(errno);
     if (scratch_.Close() != 0) return FailErrno(errno);
+    // A file that changed while it was read (another program writing it) is left
+    // to that program: renaming over it would throw its changes away.
+    struct stat now {};
+    if (CurrentFileOps().Fstat(sourceFd_, &now) != 0) return FailErrno(errno);
+    if (now.st_size != st_.st_size || now.st_mtim.tv_sec != st_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != st_.st_mtim.tv_nsec) {
+      return Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
+    }
     if (CurrentFileOps().Rename(scratchPath_.c_str(), target_.c_str()) != 0) return FailErrno(errno);
     committed_ = true;
     return true;
@@ -292,7 +307,7 @@ std::int64_t CountInFile(std::string_view findText, const std::string& filePath,
   if (matcher.Length() == 0) return 0;
   std::int64_t count = 0;
   const bool ok = StreamFile(
-      fd.Get(), matcher, options.ProcessEvents,
+      fd.Get(), st.st_size, matcher, options.ProcessEvents,
       [&](std::int64_t, const unsigned char*, std::int64_t) {
         ++count;
         return true;
@@ -322,7 +337,7 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
     return ok;
   };
   const bool ok = StreamFile(
-      fd.Get(), matcher, options.ProcessEvents,
+      fd.Get(), st.st_size, matcher, options.ProcessEvents,
       [&](std::int64_t position, const unsigned char* buf, std::int64_t base) {
         if (!active) {
           const std::string target = RewriteTarget(filePath, options.RootFolder);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +14,32 @@
 #include "TempFolder.h"
 
 namespace trovix::test {
+
+/// A temporary folder in memory (/dev/shm) where the machine has one, else in
+/// the temporary folder: a tree of 100,000 files is made and removed there in
+/// seconds, where a disk mounted with discard takes minutes to remove it.
+class MemoryFolder {
+ public:
+  MemoryFolder() {
+    struct stat st {};
+    const bool shm = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
+    std::string pattern =
+        (shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) / "trovix-test-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~MemoryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
 
 /// Scratch files of rewrites left anywhere below a folder.
 inline int LeftoverScratchFiles(const std::string& folder) {
