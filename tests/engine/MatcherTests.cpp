@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <random>
 
 #include "Matcher.h"
 
@@ -37,6 +39,35 @@ TEST(Matcher, LongInputFindsEveryCandidateOfTheVectorLoop) {
   EXPECT_EQ(Find("the", text, CompareMode::Binary).size(), exact);
   EXPECT_EQ(Find("the", text, CompareMode::Text).size(), folded);
   EXPECT_EQ(Find("x", text, CompareMode::Binary).size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), 'x')));
+}
+
+// Every length around the 16- and 32-byte steps of the vector loops, with the
+// scan bound anywhere in the buffer: the matches are those of a plain loop.
+TEST(Matcher, VectorLoopsAgreeWithAPlainLoopAtEveryBound) {
+  std::mt19937 random(7);
+  const std::string alphabet = "abAB";
+  for (const std::string pattern : {"a", "ab", "aBa", "abba", "bAAAb"}) {
+    for (const CompareMode mode : {CompareMode::Binary, CompareMode::Text}) {
+      const Matcher matcher(pattern, mode);
+      for (std::size_t size = 0; size < 80; ++size) {
+        std::string text(size, 'a');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        const std::size_t scanEnd = random() % (size + 1);
+        std::vector<std::size_t> expected, found;
+        for (std::size_t j = 0; j < scanEnd && j + pattern.size() <= size; ++j) {
+          bool same = true;
+          for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const char a = text[j + i], b = pattern[i];
+            same = same && (mode == CompareMode::Binary ? a == b : std::tolower(a) == std::tolower(b));
+          }
+          if (same) expected.push_back(j);
+        }
+        matcher.Scan(reinterpret_cast<const unsigned char*>(text.data()), scanEnd, size,
+                     [&](std::size_t j) { found.push_back(j); });
+        ASSERT_EQ(found, expected) << pattern << " in " << text << " up to " << scanEnd;
+      }
+    }
+  }
 }
 
 TEST(Matcher, SingleByteCodePageFoldsThroughItsCharacters) {
