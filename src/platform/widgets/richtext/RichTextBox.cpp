@@ -5,11 +5,11 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cmath>
 
 #include "CodePage.h"
 #include "RichTextFile.h"
 #include "RtfReader.h"
+#include "Units.h"
 
 namespace trovix {
 
@@ -29,18 +29,13 @@ QString ToCrLf(QString text) {
   return text;
 }
 
-int TwipsToPixels(int twips, int dpi) { return static_cast<int>(std::lround(twips * static_cast<double>(dpi) / 1440.0)); }
-int PixelsToTwips(int pixels, int dpi) { return static_cast<int>(std::lround(pixels * 1440.0 / dpi)); }
-
 QTextCharFormat ToCharFormat(const RtfFormat& rtf) {
   QTextCharFormat format;
   format.setFontWeight(rtf.Bold ? QFont::Bold : QFont::Normal);
   format.setFontItalic(rtf.Italic);
   format.setFontUnderline(rtf.Underline);
   if (rtf.Color) {
-    const quint32 bgr = *rtf.Color;
-    format.setForeground(QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                                static_cast<int>((bgr >> 16) & 0xFF)));
+    format.setForeground(ColorFromBgr(*rtf.Color));
   }
   if (rtf.HalfPoints > 0) format.setFontPointSize(rtf.HalfPoints / 2.0);
   return format;
@@ -118,8 +113,7 @@ void RichTextBox::MergeSelectionFormat(const QTextCharFormat& format) {
 
 void RichTextBox::SetSelColor(quint32 bgr) {
   QTextCharFormat format;
-  format.setForeground(QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                              static_cast<int>((bgr >> 16) & 0xFF)));
+  format.setForeground(ColorFromBgr(bgr));
   MergeSelectionFormat(format);
 }
 
