@@ -1,6 +1,7 @@
 #include "DirectoryListFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,13 +54,41 @@ std::string DecodeListLine(std::string_view line) {
 }
 
 bool DirectoryListWriter::Open(const std::string& path, ErrorInfo& error) {
-  fd_ = CurrentFileOps().Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Runs of the same user share the temporary folder. Each run holds a lock on
+  // its own list for as long as it reads it, and never empties a locked one:
+  // it takes the name over with a new file instead.
+  for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
+    fd_ = CurrentFileOps().Open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      error = ErrorFromErrno(errno);
+      return false;
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      CurrentFileOps().Close(fd_);
+      fd_ = -1;
+      CurrentFileOps().Unlink(path.c_str());
+    }
+  }
   if (fd_ < 0) {
-    error = ErrorFromErrno(errno);
+    error = ErrorFromErrno(EBUSY);
     return false;
   }
+  if (ftruncate(fd_, 0) != 0) {
+    error = ErrorFromErrno(errno);
+    ErrorInfo ignored;
+    Close(ignored);
+    return false;
+  }
+  if (readBack_ >= 0) CurrentFileOps().Close(readBack_);
+  readBack_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   buffer_.clear();
   return true;
+}
+
+int DirectoryListWriter::TakeReadBack() {
+  const int fd = readBack_;
+  readBack_ = -1;
+  return fd;
 }
 
 bool DirectoryListWriter::WriteLine(std::string_view folder, ErrorInfo& error) {
@@ -98,6 +127,16 @@ bool DirectoryListWriter::Close(ErrorInfo& error) {
 DirectoryListWriter::~DirectoryListWriter() {
   ErrorInfo ignored;
   Close(ignored);
+  if (readBack_ >= 0) CurrentFileOps().Close(readBack_);
+}
+
+bool DirectoryListReader::Adopt(int fd, ErrorInfo& error) {
+  fd_ = fd;
+  if (fd_ < 0 || lseek(fd_, 0, SEEK_SET) != 0) {
+    error = ErrorFromErrno(fd_ < 0 ? EBADF : errno);
+    return false;
+  }
+  return true;
 }
 
 bool DirectoryListReader::Open(const std::string& path, ErrorInfo& error) {

@@ -15,17 +15,23 @@ namespace trovix {
 /// percent-encoded, so every listed folder reads back exactly.
 class DirectoryListWriter {
  public:
-  /// Creates or truncates the file, never following a symbolic link.
+  /// Creates or truncates the file, never following a symbolic link. A file of
+  /// that name that another run still uses is left to it: its name is taken
+  /// over by a new file.
   bool Open(const std::string& path, ErrorInfo& error);
   bool WriteLine(std::string_view folder, ErrorInfo& error);
   /// Writes what is buffered and closes the file; safe to call twice.
   bool Close(ErrorInfo& error);
   bool IsOpen() const { return fd_ >= 0; }
+  /// A descriptor for reading back exactly the file written here, whatever
+  /// happens to its name meanwhile; -1 when none. The caller owns it.
+  int TakeReadBack();
   ~DirectoryListWriter();
 
  private:
   bool Flush(ErrorInfo& error);
   int fd_ = -1;
+  int readBack_ = -1;
   std::string buffer_;
 };
 
@@ -33,6 +39,8 @@ class DirectoryListWriter {
 class DirectoryListReader {
  public:
   bool Open(const std::string& path, ErrorInfo& error);
+  /// Reads from the beginning of an open descriptor (see TakeReadBack), which it then owns.
+  bool Adopt(int fd, ErrorInfo& error);
   /// The next folder, or nothing at the end; a read failure fills error.
   std::optional<std::string> NextLine(ErrorInfo& error);
   ~DirectoryListReader();

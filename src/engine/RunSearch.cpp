@@ -27,6 +27,11 @@ class RunGuard {
 class Run {
  public:
   Run(bool searchOnly, RunHost& host) : searchOnly_(searchOnly), host_(host) {}
+  ~Run() {
+    if (listReadBack_ >= 0) CurrentFileOps().Close(listReadBack_);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
   RunOutcome Execute() {
     RunFlags& flags = host_.Flags();
@@ -63,6 +68,7 @@ class Run {
       DirectoryListWriter listFile;
       ErrorInfo error;
       if (listFile.Open(GetTempDirectory() + DirectoryListFile, error)) {
+        listReadBack_ = listFile.TakeReadBack();
         BuildDirectoryList(root_, host_, listFile);
         if (!listFile.Close(error) && StopProgram(error)) return RunOutcome::Abandoned;
         listBuilt = true;
@@ -140,7 +146,7 @@ class Run {
   bool StopProgram(const ErrorInfo& error) {
     const std::string number = (error.Number < 0 ? "" : " ") + std::to_string(error.Number);
     const MessageAnswer answer = host_.ShowMessage(
-        MessageBoxRequest{.Text = "Error #" + number + ": \r\rWould you like to stop the program?",
+        MessageBoxRequest{.Text = "Error #" + number + ": \r\r" + RunText::StopQuestion,
                           .Buttons = MessageButtons::YesNoCancel,
                           .Icon = MessageIcon::Critical,
                           .Title = "Error"});
@@ -181,9 +187,13 @@ class Run {
   }
 
   Step WalkListedFolders() {
+    // The list is read back from the file this run wrote, not by its name,
+    // which another run of the same user may have taken over meanwhile.
     DirectoryListReader reader;
     ErrorInfo error;
-    if (!reader.Open(GetTempDirectory() + DirectoryListFile, error)) {
+    const int fd = listReadBack_;
+    listReadBack_ = -1;
+    if (!reader.Adopt(fd, error)) {
       return StopProgram(error) ? Step::Abandon : Step::Next;
     }
     while (true) {
@@ -207,6 +217,7 @@ class Run {
   std::string replaceText_;
   std::int32_t compareMode_ = 0;
   FileScanOptions scanOptions_;
+  int listReadBack_ = -1;  // the folder-list file as this run wrote it
 };
 
 }  // namespace

@@ -33,6 +33,8 @@ inline constexpr const char* Starting = "...starting process";
 inline constexpr const char* BuildingTree = "...building directory tree";
 inline constexpr const char* Processing = "...processing";
 inline constexpr const char* Searching = "...searching files";
+/// The question that ends the box for a failure of the run's own steps (Yes stops the run).
+inline constexpr const char* StopQuestion = "Would you like to stop the program?";
 }  // namespace RunText
 
 /// The run's counters; they exist once for the program.

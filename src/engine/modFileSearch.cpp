@@ -363,9 +363,17 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
 
 void DeleteFileQuietly(const std::string& path) { CurrentFileOps().Unlink(path.c_str()); }
 
-bool WriteTextFile(const std::string& path, std::string_view text, ErrorInfo* error) {
+bool WriteTextFile(const std::string& givenPath, std::string_view text, ErrorInfo* error) {
   std::string bytes = CodePage::System().FromUtf8(text);
   bytes.append("\r\n");
+  // A symbolic link is written through: its target gets the text, the link stays.
+  std::string path = givenPath;
+  struct stat lst {};
+  char resolved[PATH_MAX];
+  if (CurrentFileOps().Lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
+      realpath(path.c_str(), resolved) != nullptr) {
+    path = resolved;
+  }
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && (st.st_mode & S_IWUSR) == 0) {

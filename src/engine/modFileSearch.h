@@ -51,8 +51,9 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
 void DeleteFileQuietly(const std::string& path);
 
 /// Writes text (UTF-8, converted to the code page) followed by CR LF to path,
-/// creating or replacing the file in one step. False with error filled on failure;
-/// an existing file is then unchanged.
+/// creating or replacing the file in one step (through a symbolic link: its
+/// target, the link staying a link). False with error filled on failure; an
+/// existing file is then unchanged.
 bool WriteTextFile(const std::string& path, std::string_view text, ErrorInfo* error = nullptr);
 
 }  // namespace trovix

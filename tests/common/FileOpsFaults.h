@@ -109,7 +109,11 @@ class FaultyFileOps {
     FaultyFileOps* self = Active();
     if (self == nullptr) return {};
     const auto it = self->fdPaths_.find(fd);
-    return it == self->fdPaths_.end() ? std::string() : it->second;
+    if (it != self->fdPaths_.end()) return it->second;
+    // A descriptor opened before the plan, or duplicated: ask the kernel.
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
   }
   static std::string PathOf(DIR* dir) {
     FaultyFileOps* self = Active();

@@ -37,14 +37,20 @@ CliHost::CliHost(CliRequest request) : request_(std::move(request)), folderPath_
 
 MessageAnswer CliHost::ShowMessage(const MessageBoxRequest& request) {
   EndProgress();
+  if (request.Icon == MessageIcon::Critical) failureBoxes_ = true;
   std::cerr << request.Title << ": " << ForTerminal(request.Text) << "\n";
   if (request.Buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   const bool confirmation = request.Title == RunText::ConfirmationTitle;
   if (!interactive_) {
     // Nobody can answer: a replacement is never confirmed on someone's behalf,
-    // while a question about going on after a failure takes its first answer.
+    // while a question after a failure gets the answer that lets the run go on
+    // (the failure stays in the log and in the exit status).
     if (confirmation) {
       std::cerr << "Not confirmed: standard input is not a terminal (use --silent to replace without asking).\n";
+      return MessageAnswer::No;
+    }
+    if (std::string_view(request.Text).ends_with(RunText::StopQuestion)) {
+      std::cerr << "(answered No)\n";
       return MessageAnswer::No;
     }
     std::cerr << "(answered Yes)\n";

@@ -21,7 +21,7 @@ namespace {
 using trovix::CliHost;
 using trovix::CliRequest;
 
-enum ExitCode { Found = 0, NothingFound = 1, Refused = 2, Stopped = 130 };
+enum ExitCode { Found = 0, NothingFound = 1, Refused = 2, SomeFailed = 3, Stopped = 130 };
 
 constexpr const char* kUsage =
     "Usage: trovix-cli [options] FOLDER PATTERN FIND\n"
@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "\n"
     "The activity log goes to standard output. A replacing run asks for confirmation on\n"
     "the terminal unless --silent is given. Ctrl-C stops the run after the current file.\n"
-    "Exit status: 0 found, 1 nothing found, 2 refused or bad input, 130 stopped.\n";
+    "Exit status: 0 found, 1 nothing found, 2 refused or bad input, 3 finished but some\n"
+    "files or folders could not be read or rewritten (see the log's error entries), 130 stopped.\n";
 
 std::string VersionText() {
   return std::to_string(trovix::VersionMajor) + "." + std::to_string(trovix::VersionMinor) + ".0." +
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
   CliHost host(*request);
   trovix::ProTimer timer;
   timer.Start();
+  // Only a file that fails fills the error slots, so a filled slot after the
+  // run means the log holds an error entry.
+  trovix::LastError() = {};
   const trovix::RunOutcome outcome = trovix::RunSearch(!request->Replace, host);
   timer.StopTime();
   host.EndProgress();
@@ -146,6 +150,7 @@ int main(int argc, char** argv) {
 
   switch (outcome) {
     case trovix::RunOutcome::Completed:
+      if (trovix::LastError().Number != 0 || host.FailureReported()) return SomeFailed;
       return trovix::SharedRunCounters().TotalMatches > 0 ? Found : NothingFound;
     case trovix::RunOutcome::Stopped: return Stopped;
     default: return Refused;
