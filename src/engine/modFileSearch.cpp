@@ -27,17 +27,19 @@ namespace {
 constexpr std::size_t kBlocksPerRead = 16;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 
-// The matcher of the last call, reused while a run asks for the same text.
-const Matcher& CachedMatcher(std::string_view findText, CompareMode mode) {
+// The matcher of the last call, reused while a run asks for the same text. A
+// scan holds on to its matcher, so that a scan started from inside it (through
+// the pending events) with another text cannot pull it away.
+std::shared_ptr<const Matcher> CachedMatcher(std::string_view findText, CompareMode mode) {
   static std::string cachedText;
   static CompareMode cachedMode = CompareMode::Binary;
-  static std::unique_ptr<Matcher> cached;
+  static std::shared_ptr<const Matcher> cached;
   if (!cached || cachedText != findText || cachedMode != mode) {
-    cached = std::make_unique<Matcher>(CodePage::System().FromUtf8(findText), mode);
+    cached = std::make_shared<const Matcher>(CodePage::System().FromUtf8(findText), mode);
     cachedText.assign(findText);
     cachedMode = mode;
   }
-  return *cached;
+  return cached;
 }
 
 bool Fail(const ErrorInfo& error) {
@@ -80,6 +82,39 @@ bool OpenForScan(const std::string& path, Fd& fd, struct stat& st) {
   return true;
 }
 
+// The read buffer of a scan. One buffer serves scan after scan, so that a run
+// over many small files neither allocates nor clears one per file; a scan
+// started from inside another (through the pending events) gets its own.
+class ScanBuffer {
+ public:
+  explicit ScanBuffer(std::size_t size) {
+    if (sharedInUse_) {
+      own_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+      data_ = own_.get();
+      return;
+    }
+    if (sharedSize_ < size) {
+      shared_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+      sharedSize_ = size;
+    }
+    sharedInUse_ = true;
+    data_ = shared_.get();
+  }
+  ~ScanBuffer() {
+    if (!own_) sharedInUse_ = false;
+  }
+  ScanBuffer(const ScanBuffer&) = delete;
+  ScanBuffer& operator=(const ScanBuffer&) = delete;
+  unsigned char* Data() const { return data_; }
+
+ private:
+  static inline std::unique_ptr<unsigned char[]> shared_;
+  static inline std::size_t sharedSize_ = 0;
+  static inline bool sharedInUse_ = false;
+  std::unique_ptr<unsigned char[]> own_;
+  unsigned char* data_ = nullptr;
+};
+
 // Streams the file through the matcher. onMatch(position, buffer, base) is called
 // for each occurrence (absolute position); onScanned(base, buffer, upTo) after
 // each buffer, when every position before upTo has been examined. Either may
@@ -91,8 +126,8 @@ bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const Pendi
                 OnScanned&& onScanned) {
   const std::size_t m = matcher.Length();
   const std::size_t capacity = kBlocksPerRead * ChunkSize + m;
-  std::vector<unsigned char> buffer(capacity);
-  unsigned char* buf = buffer.data();
+  const ScanBuffer buffer(capacity);
+  unsigned char* buf = buffer.Data();
   constexpr std::int64_t kEventSpan = EventBlockInterval * static_cast<std::int64_t>(ChunkSize);
   std::int64_t fileOffset = 0;
   std::int64_t nextEvent = kEventSpan - static_cast<std::int64_t>(ChunkSize);  // the start of block 500
@@ -300,7 +335,8 @@ ErrorInfo& LastError() {
 std::int64_t CountInFile(std::string_view findText, const std::string& filePath, std::int32_t compareMode,
                          const FileScanOptions& options) {
   if (options.ProcessEvents) options.ProcessEvents();
-  const Matcher& matcher = CachedMatcher(findText, CompareModeFromValue(compareMode));
+  const std::shared_ptr<const Matcher> held = CachedMatcher(findText, CompareModeFromValue(compareMode));
+  const Matcher& matcher = *held;
   Fd fd;
   struct stat st {};
   if (!OpenForScan(filePath, fd, st)) return -1;
@@ -319,7 +355,8 @@ std::int64_t CountInFile(std::string_view findText, const std::string& filePath,
 std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceText, const std::string& filePath,
                            std::int32_t compareMode, const FileScanOptions& options) {
   if (options.ProcessEvents) options.ProcessEvents();
-  const Matcher& matcher = CachedMatcher(findText, CompareModeFromValue(compareMode));
+  const std::shared_ptr<const Matcher> held = CachedMatcher(findText, CompareModeFromValue(compareMode));
+  const Matcher& matcher = *held;
   const std::string replacement = CodePage::System().FromUtf8(replaceText);
   Fd fd;
   struct stat st {};

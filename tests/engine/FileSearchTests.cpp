@@ -211,6 +211,24 @@ TEST(FileSearchEvents, ProcessedOnEntryAndBeforeEvery500thBlock) {
   EXPECT_EQ(calls, 1);
 }
 
+// A window event handled in the middle of a scan may scan another file; both
+// scans keep their own bytes.
+TEST(FileSearchEvents, ScanStartedFromThePendingEventsKeepsTheOuterScanIntact) {
+  TempFolder dir;
+  std::string big(ChunkSize * 600, 'x');
+  for (std::size_t at = 0; at + 3 < big.size(); at += 1000) big.replace(at, 3, "abc");
+  const std::string bigPath = dir.Write("big.txt", big);
+  const std::string otherPath = dir.Write("other.txt", std::string(ChunkSize * 20, 'a'));
+  std::int64_t inner = -2;
+  const std::int64_t outer = CountInFile("abc", bigPath, 0, {.ProcessEvents = [&] {
+    if (inner == -2) inner = -3;  // the call on entry
+    else if (inner == -3) inner = ReplaceInFile("a", "b", otherPath, 0, {.RootFolder = dir.Path()});
+  }});
+  EXPECT_EQ(inner, static_cast<std::int64_t>(ChunkSize * 20));
+  EXPECT_EQ(outer, static_cast<std::int64_t>((big.size() - 3) / 1000 + 1));
+  EXPECT_EQ(ReadFile(otherPath), std::string(ChunkSize * 20, 'b'));
+}
+
 TEST(WriteTextFile, WritesTextThenCrLfAndReplacesAnExistingFile) {
   TempFolder dir;
   const std::string path = dir.Write("log.txt", "old content that is longer");
