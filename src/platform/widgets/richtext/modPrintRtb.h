@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QPrinter>
+
 #include <functional>
 #include <memory>
 
 #include "MessageBoxService.h"
 #include "RichTextBox.h"
-
-class QPrinter;
 
 namespace trovix {
 
