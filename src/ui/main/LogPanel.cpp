@@ -9,12 +9,14 @@
 #include "MessageBoxService.h"
 #include "ProgramVersion.h"
 #include "modFileSearch.h"
+#include "modPrintRtb.h"
 
 namespace trovix {
 
 namespace {
 
 constexpr double ShowLogFontPoints = 6;
+constexpr int PrintMargin = 1440;  // one inch on every side
 
 void ShowSaveFailure(MessageBoxService& messages, const std::string& text) {
   messages.Show(MessageBoxRequest{
@@ -22,6 +24,16 @@ void ShowSaveFailure(MessageBoxService& messages, const std::string& text) {
 }
 
 }  // namespace
+
+SaveChoice AskForLogFile(const SaveDialogRunner& runner) {
+  clsCommonDialog dialog(runner);
+  dialog.SetDialogTitle(QString::fromUtf8(MainText::SaveDialogTitle));
+  dialog.SetDefaultExt(QString::fromUtf8(MainText::SaveDefaultExt));
+  dialog.SetFilter(QString::fromUtf8(MainText::SaveFilter));
+  dialog.SetFlags(SaveDialogFlag::Explorer | SaveDialogFlag::HideReadOnly | SaveDialogFlag::OverwritePrompt);
+  const int result = dialog.ShowSave();
+  return SaveChoice{.Result = result, .FileName = result > 0 ? dialog.FileName().toStdString() : std::string()};
+}
 
 bool SaveLogText(const SaveChoice& choice, std::string_view text, MessageBoxService& messages) {
   if (choice.Result == 0) return false;
@@ -42,7 +54,11 @@ LogPanel::LogPanel(QWidget* window, LogPanelWindow& owner, const ImageList* imag
       cmdShowLog_(new QPushButton(QString::fromUtf8(MainText::ShowLogCaption), window)),
       rtbLog_(new RichTextBox(window)),
       tbLog_(new KeyedToolBar(images, window)),
-      logBox_(*rtbLog_) {
+      logBox_(*rtbLog_),
+      saveDialog_([] { return AskForLogFile(); }),
+      printer_([this](RichTextBox& box) {
+        PrintRichText(box, PrintMargin, PrintMargin, PrintMargin, PrintMargin, owner_.Messages());
+      }) {
   QFont thin(QStringLiteral("Arial"));
   thin.setPointSizeF(ShowLogFontPoints);
   cmdShowLog_->setFont(thin);

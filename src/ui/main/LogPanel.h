@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "RichTextBox.h"
+#include "clsCommonDialog.h"
 
 class QPushButton;
 
@@ -36,6 +37,12 @@ struct SaveChoice {
 using SaveDialog = std::function<SaveChoice()>;
 /// Prints the whole log box.
 using LogPrinter = std::function<void(RichTextBox&)>;
+
+/// Asks for the file to save the log in through a fresh clsCommonDialog that
+/// shows its dialog with runner: title "Select a file: ", default extension
+/// "txt", the filter "Log files (*.log)|*.log" and a question before an
+/// existing file is replaced.
+SaveChoice AskForLogFile(const SaveDialogRunner& runner = RunQtSaveDialog);
 
 /// Writes the log text to the chosen file. A cancelled dialog writes nothing; a
 /// failed dialog or a failed write shows a box that names the file and the

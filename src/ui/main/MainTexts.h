@@ -32,6 +32,9 @@ inline constexpr const char* HelpMessage =
     "This version of Trovix only supports text file formats. If you would\r\n"
     "like a text file format added please contact Orvel.\r\n\r\n"
     "Future versions will support ALL files.";
+inline constexpr const char* SaveDialogTitle = "Select a file: ";
+inline constexpr const char* SaveDefaultExt = "txt";
+inline constexpr const char* SaveFilter = "Log files (*.log)|*.log";
 inline constexpr const char* SaveFailed = "The activity log could not be saved to ";
 inline constexpr const char* SaveDialogFailed = "The save dialog could not be opened. Error #";
 

@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "SettingsFrame.h"
 #include "ToolbarPictures.h"
 #include "frmAbout.h"
+#include "frmPreview.h"
 #include "modDropDown.h"
 #include "modMain.h"
 #include "modXPStyle.h"
@@ -144,6 +146,7 @@ void frmMain::ConnectEvents() {
   connect(tbMain_, &KeyedToolBar::ButtonClick, this, &frmMain::CommandClick);
   connect(frame1_->imgHelp(), &ClickLabel::Clicked, this, &frmMain::ShowHelp);
   connect(lblRefresh_, &ClickLabel::Clicked, file1_, &FileListBox::Refresh);
+  connect(lblPreview_, &ClickLabel::Clicked, this, &frmMain::PreviewClick);
   connect(frame1_->txtFind(), &QLineEdit::textChanged, this, [this] { searchDone_ = false; });
   connect(cboDirectory_, &QComboBox::editTextChanged, this, &frmMain::DirectoryTextChanged);
   connect(ftv_, &FolderTree::FolderSelected, this, &frmMain::FolderSelected);
@@ -267,6 +270,15 @@ void frmMain::ShowHelp() {
       .Title = ProgramName});
 }
 
+void frmMain::PreviewClick() {
+  frmPreview::Open(PreviewRequest{.FolderPath = ftv_->FolderPath(),
+                                  .FileName = file1_->FileName(),
+                                  .SearchDone = searchDone_,
+                                  .HighlightText = highlightText_,
+                                  .IgnoreCaseChecked = frame1_->chkIgnore()->isChecked()},
+                   this, *messages_, [this](bool topMost) { SetTopMost(this, topMost ? TopMostMode : NotTopMostMode); });
+}
+
 void frmMain::DirectoryTextChanged() {
   // A folder the list cannot show (such as a virtual one) leaves the list where it was.
   file1_->SetPath(ftv_->FolderPath());
@@ -295,6 +307,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   UnhookDropDown(cboDirectory_);
+  if (frmPreview* preview = frmPreview::Instance()) preview->close();
   event->accept();
   Q_EMIT Unloaded();
 }

@@ -96,6 +96,7 @@ class frmMain : public QWidget, public LogPanelWindow {
   void StopClick();
   void SetWindowMode(bool force);
   void ShowHelp();
+  void PreviewClick();
   void DirectoryTextChanged();
   void FolderSelected();
   void FolderTreeClosing();

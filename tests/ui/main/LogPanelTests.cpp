@@ -81,6 +81,26 @@ TEST_F(LogPanelFixture, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(shown.shown.size(), 3u);
 }
 
+TEST(LogSaveDialog, AsksWithTheLogSettingsAndHandsBackTheFile) {
+  SaveDialogRequest asked;
+  const SaveChoice chosen = AskForLogFile([&](const SaveDialogRequest& request) {
+    asked = request;
+    const QString path = QStringLiteral("/tmp/run.log");
+    return SaveDialogAnswer{.Result = 1, .FileBuffer = path + QChar(0), .FileTitleBuffer = "run.log", .FileOffset = 5};
+  });
+  EXPECT_EQ(asked.Title.value_or("unset"), "Select a file: ");
+  EXPECT_EQ(asked.DefaultExt.value_or("unset"), "txt");
+  EXPECT_EQ(asked.FilterList.value_or("unset"), QString("Log files (*.log)") + QChar(0) + "*.log" + QChar(0) + QChar(0));
+  EXPECT_EQ(asked.Flags, 0x80006);
+  EXPECT_FALSE(asked.InitialDir.has_value()) << "the start folder is not set";
+  EXPECT_EQ(chosen.Result, 1);
+  EXPECT_EQ(chosen.FileName, "/tmp/run.log");
+
+  const SaveChoice cancelled = AskForLogFile([](const SaveDialogRequest&) { return SaveDialogAnswer{}; });
+  EXPECT_EQ(cancelled.Result, 0);
+  EXPECT_EQ(cancelled.FileName, "");
+}
+
 TEST_F(LogPanelFixture, PrintHandsTheLogBoxToThePrinter) {
   RichTextBox* printed = nullptr;
   panel().SetPrinter([&](RichTextBox& box) { printed = &box; });

@@ -53,6 +53,10 @@ struct MainWindowFixture : ::testing::Test {
     form->SetMessageBoxService(std::move(scripted));
     form->SetAboutBoxOpener([this](QWidget*) { ++aboutBoxes; });
     form->logPanel()->SetPrinter([](RichTextBox&) {});
+    form->logPanel()->SetSaveDialog([] {
+      ADD_FAILURE() << "a save dialog was shown";
+      return SaveChoice{};
+    });
   }
 
   KeyedToolBar& Toolbar() const { return *form->tbMain(); }
