@@ -16,15 +16,6 @@ QString UpToNul(const QString& buffer) {
   return nul < 0 ? buffer : buffer.left(nul);
 }
 
-// Only spaces are removed, not tabs or line breaks.
-QString TrimSpaces(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first] == QLatin1Char(' ')) ++first;
-  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
-}
-
 }  // namespace
 
 clsCommonDialog::clsCommonDialog(SaveDialogRunner runner) : runner_(std::move(runner)) {}
@@ -59,8 +50,11 @@ std::int32_t clsCommonDialog::ShowSave() {
 
   const SaveDialogAnswer answer = runner_ ? runner_(request) : SaveDialogAnswer{0, SaveDialogError::Initialization, {}, {}, 0};
   if (answer.Result <= 0) return -answer.ExtendedError;
-  fileName_ = TrimSpaces(UpToNul(answer.FileBuffer));
-  fileTitle_ = TrimSpaces(UpToNul(answer.FileTitleBuffer));
+  // The name is kept exactly as chosen: spaces at its end belong to it here,
+  // and cutting them would write a different file than the one the dialog
+  // asked about before replacing.
+  fileName_ = UpToNul(answer.FileBuffer);
+  fileTitle_ = UpToNul(answer.FileTitleBuffer);
   path_ = fileName_.left(std::clamp<qsizetype>(answer.FileOffset, 0, fileName_.size()));
   return answer.Result;
 }

@@ -133,13 +133,14 @@ TEST(clsCommonDialog, ConfirmedDialogSetsNameTitleAndFolderWithItsSeparator) {
   for (const QString& text : {dialog.FileName(), dialog.FileTitle(), dialog.Path()}) EXPECT_FALSE(text.contains(QChar(0)));
 }
 
-TEST(clsCommonDialog, SpacesAroundTheAnswerAreRemoved) {
+TEST(clsCommonDialog, SpacesEndingTheChosenNameAreKept) {
+  // "run.txt " and "run.txt" are different files; only the first was asked about.
   FakeDialog fake;
-  fake.answer = Confirmed(QStringLiteral("/logs/run.txt  "), QStringLiteral("run.txt "), 6);
+  fake.answer = Confirmed(QStringLiteral("/logs/run.txt "), QStringLiteral("run.txt "), 6);
   clsCommonDialog dialog(fake.Runner());
   dialog.ShowSave();
-  EXPECT_EQ(dialog.FileName(), QStringLiteral("/logs/run.txt"));
-  EXPECT_EQ(dialog.FileTitle(), QStringLiteral("run.txt"));
+  EXPECT_EQ(dialog.FileName(), QStringLiteral("/logs/run.txt "));
+  EXPECT_EQ(dialog.FileTitle(), QStringLiteral("run.txt "));
   EXPECT_EQ(dialog.Path(), QStringLiteral("/logs/"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace trovix {
@@ -90,6 +91,22 @@ TEST(RtfReader, RecognisesRichTextByItsOpening) {
   EXPECT_FALSE(IsRtf(" {\\rtf1"));
   EXPECT_FALSE(IsRtf("{\\rt"));
   EXPECT_FALSE(IsRtf("plain text"));
+}
+
+TEST(RtfReader, DamagedInputIsReadWithoutFailing) {
+  // Cut and scrambled copies of a document with every kind of token; the
+  // reader must finish on each and return only what it could read.
+  const std::string whole =
+      R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;})"
+      R"(\uc1\b\cf1\fs20 a\'e9\u8364?{\*\x y}{\pict\bin3 {}}\par\line\tab\~\{\}\\ z})";
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) ReadRtf(std::string_view(whole).substr(0, cut));
+  for (int round = 0; round < 2000; ++round) {
+    std::string damaged = whole;
+    for (int k = 0; k < 4; ++k) damaged[next() % damaged.size()] = static_cast<char>(next() % 256);
+    for (const RtfRun& run : ReadRtf(damaged)) EXPECT_FALSE(run.Text.isEmpty());
+  }
 }
 
 }  // namespace
