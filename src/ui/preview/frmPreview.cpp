@@ -107,7 +107,7 @@ void frmPreview::Form_Load() {
 
 void frmPreview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int statusHeight = sb_->sizeHint().height();
+  const int statusHeight = std::max(sb_->sizeHint().height(), sb_->minimumHeight());
   sb_->setGeometry(0, height() - statusHeight, width(), statusHeight);
   // A window shorter than its status bar leaves the text box 0 high.
   const int clientHeight = PixelsToTwips(height(), logicalDpiY());
