@@ -167,15 +167,20 @@ class Run {
   }
 
   Step SearchFolder(const std::string& folder, const std::string& prefix) {
-    const FolderListing listing = ListFolder(folder, EntryKind::Files, pattern_);
+    // A search-only run opens each file by its name in the listed folder. A
+    // replacing run keeps to full paths, the way it writes the file back.
+    const FolderListing listing =
+        ListFolder(folder, EntryKind::Files, pattern_, searchOnly_ ? KeepFolder::Open : KeepFolder::No);
     if (!listing.Ok) return StopProgram(listing.Error) ? Step::Abandon : Step::Next;
+    FileScanOptions options = scanOptions_;
+    options.FolderFd = listing.FolderFd();
     RunFlags& flags = host_.Flags();
     for (const std::string& name : listing.Names) {
       if (flags.StopRequested) return Step::Stop;
       const std::string filePath = prefix + name;
       host_.FileStarted(filePath);
-      const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, scanOptions_)
-                                              : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, scanOptions_);
+      const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, options)
+                                              : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, options);
       LogFileResult(host_.Log(), SharedRunCounters(), result, filePath, host_.FolderPath(), LastError(),
                     result == -1 ? host_.DateTimeStamp() : std::string());
       while (flags.Paused) {

@@ -73,8 +73,12 @@ class Fd {
 
 // Opens a file for the scan: only a regular file is read, and opening never
 // waits (a FIFO or device must not hang the run).
-bool OpenForScan(const std::string& path, Fd& fd, struct stat& st) {
-  const int raw = CurrentFileOps().Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+bool OpenForScan(const std::string& path, Fd& fd, struct stat& st, int folderFd = -1) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const std::size_t slash = path.rfind('/');
+  const int raw = folderFd >= 0 && slash != std::string::npos
+                      ? CurrentFileOps().OpenAt(folderFd, path.c_str() + slash + 1, path.c_str(), kFlags, 0)
+                      : CurrentFileOps().Open(path.c_str(), kFlags, 0);
   if (raw < 0) return FailErrno(errno);
   fd.Reset(raw);
   if (CurrentFileOps().Fstat(raw, &st) != 0) return FailErrno(errno);
@@ -339,7 +343,7 @@ std::int64_t CountInFile(std::string_view findText, const std::string& filePath,
   const Matcher& matcher = *held;
   Fd fd;
   struct stat st {};
-  if (!OpenForScan(filePath, fd, st)) return -1;
+  if (!OpenForScan(filePath, fd, st, options.FolderFd)) return -1;
   if (matcher.Length() == 0) return 0;
   std::int64_t count = 0;
   const bool ok = StreamFile(

@@ -29,6 +29,10 @@ struct FileScanOptions {
   /// The run's root folder: a symbolic link is rewritten (its target) only when
   /// the target lies inside it. Empty: links are never rewritten.
   std::string RootFolder = {};
+  /// CountInFile: the folder that holds the file, open (-1: none). The file is
+  /// then opened by its name in that folder, which spares the system walking
+  /// the whole path again for every file.
+  int FolderFd = -1;
 };
 
 /// Counts the occurrences of findText (UTF-8, converted to the code page) in the

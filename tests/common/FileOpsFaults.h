@@ -46,6 +46,7 @@ class FaultyFileOps {
     Active() = this;
     FileOps& ops = CurrentFileOps();
     ops.Open = &OpenHook;
+    ops.OpenAt = &OpenAtHook;
     ops.Read = &ReadHook;
     ops.Pread = &PreadHook;
     ops.Write = &WriteHook;
@@ -131,6 +132,14 @@ class FaultyFileOps {
     const Fault* f = Strike(Op::Open, path);
     if (Failing(f)) return -1;
     const int fd = Real().Open(path, flags, mode);
+    if (fd >= 0 && Active() != nullptr) Active()->fdPaths_[fd] = path;
+    return fd;
+  }
+  // Opening by name in an open folder is an Open of the file's full path.
+  static int OpenAtHook(int dirFd, const char* name, const char* path, int flags, mode_t mode) {
+    const Fault* f = Strike(Op::Open, path);
+    if (Failing(f)) return -1;
+    const int fd = Real().OpenAt(dirFd, name, path, flags, mode);
     if (fd >= 0 && Active() != nullptr) Active()->fdPaths_[fd] = path;
     return fd;
   }

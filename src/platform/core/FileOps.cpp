@@ -10,9 +10,13 @@ namespace trovix {
 namespace {
 
 int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SysOpenAt(int dirFd, const char* name, const char*, int flags, mode_t mode) {
+  return ::openat(dirFd, name, flags, mode);
+}
 
 const FileOps kSystem{
     .Open = SysOpen,
+    .OpenAt = SysOpenAt,
     .Read = ::read,
     .Pread = ::pread,
     .Write = ::write,

@@ -10,6 +10,9 @@ namespace trovix {
 /// replace single entries to inject failures; the program uses the real calls.
 struct FileOps {
   int (*Open)(const char* path, int flags, mode_t mode);
+  /// Opens name inside the folder open as dirFd; path names the same file in
+  /// full (what a test matches its faults against).
+  int (*OpenAt)(int dirFd, const char* name, const char* path, int flags, mode_t mode);
   ssize_t (*Read)(int fd, void* buffer, size_t count);
   ssize_t (*Pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*Write)(int fd, const void* buffer, size_t count);

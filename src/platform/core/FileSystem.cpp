@@ -41,7 +41,7 @@ char Classify(int dirFd, const dirent* e) {
 
 }  // namespace
 
-FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern) {
+FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern, KeepFolder keep) {
   FolderListing listing;
   std::unique_ptr<DIR, DirCloser> dir(CurrentFileOps().OpenDir(folder.empty() ? "." : folder.c_str()));
   if (!dir) {
@@ -70,6 +70,7 @@ FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_
   }
   std::sort(listing.Names.begin(), listing.Names.end(),
             [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+  if (keep == KeepFolder::Open) listing.Folder = std::shared_ptr<DIR>(dir.release(), DirCloser{});
   return listing;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <dirent.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +14,20 @@ namespace trovix {
 /// What a folder listing returns.
 enum class EntryKind { Files, Folders };
 
+/// Whether a listing keeps its folder open for the caller.
+enum class KeepFolder { No, Open };
+
 /// The names of one folder, sorted, or the failure that stopped the listing.
 struct FolderListing {
   std::vector<std::string> Names;
   bool Ok = true;
   ErrorInfo Error;
+  /// With KeepFolder::Open, the folder that was listed, still open: its files
+  /// can be opened by name in it without the system walking the whole path again.
+  std::shared_ptr<DIR> Folder;
+
+  /// The descriptor of the kept folder, or -1.
+  int FolderFd() const { return Folder ? dirfd(Folder.get()) : -1; }
 };
 
 /// Lists the names in a folder: with Files, every entry that is not a folder
@@ -23,7 +35,8 @@ struct FolderListing {
 /// Folders, every real subfolder (links to folders are never listed). Hidden
 /// names (beginning with '.') are never listed. A folder that cannot be opened
 /// gives Ok false with number 52.
-FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern = "*");
+FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern = "*",
+                         KeepFolder keep = KeepFolder::No);
 
 /// The private temporary folder with a trailing '/', created on first use with
 /// mode 0700, or empty text when no safe folder is available.
