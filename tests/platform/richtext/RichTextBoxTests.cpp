@@ -174,6 +174,24 @@ TEST(RichTextBoxBatch, GathersSelectionWritesAndAppliesTheLastAtTheEnd) {
   EXPECT_FALSE(IsBold(box, 8));
 }
 
+TEST(RichTextBoxLock, TextWrittenWhileLockedIsKeptAndFound) {
+  RichTextBox box;
+  box.SetText(QStringLiteral("start"));
+  EXPECT_EQ(box.Find(QStringLiteral("x"), 0, -1, AnyCase), -1);
+  box.LockRepaint(true);
+  box.SetSelStart(box.TextLength());
+  box.SetSelText(QStringLiteral(" x\r\n"));
+  EXPECT_EQ(box.Find(QStringLiteral("x"), 0, -1, AnyCase), 6);
+  box.SetText(QStringLiteral("cleared"));
+  box.SetSelStart(box.TextLength());
+  box.SetSelText(QStringLiteral(" y"));
+  EXPECT_EQ(box.Find(QStringLiteral("y"), 0, -1, AnyCase), 8);
+  box.LockRepaint(false);
+  EXPECT_TRUE(box.updatesEnabled());
+  EXPECT_EQ(box.Text(), QStringLiteral("cleared y"));
+  EXPECT_EQ(box.Find(QStringLiteral("y"), 0, -1, AnyCase), 8);
+}
+
 TEST(RichTextBoxSize, HeightAndWidthAreInTwips) {
   RichTextBox box;
   box.SetWidth(1440 * 3);

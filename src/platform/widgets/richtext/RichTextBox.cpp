@@ -57,6 +57,7 @@ void RichTextBox::SetText(const QString& text) {
   // A caret that stood in coloured text would lend its format to the new text.
   setCurrentCharFormat(QTextCharFormat());
   setPlainText(ToDocumentText(text));
+  documentTextValid_ = false;
 }
 
 int RichTextBox::TextLength() const { return document()->characterCount() - 1; }
@@ -99,6 +100,7 @@ void RichTextBox::SetSelText(const QString& text) {
   QTextCursor cursor = Cursor();
   cursor.insertText(ToDocumentText(text));
   ApplyCursor(cursor);
+  documentTextValid_ = false;
 }
 
 void RichTextBox::MergeSelectionFormat(const QTextCharFormat& format) {
@@ -124,7 +126,10 @@ void RichTextBox::SetSelBold(bool bold) {
 }
 
 const QString& RichTextBox::DocumentText() const {
-  if (!documentTextValid_) {
+  // While an edit block is open the document reports changes only at its
+  // end, so the writers above mark the text stale themselves and a change of
+  // length is caught here.
+  if (!documentTextValid_ || documentText_.size() != TextLength()) {
     documentText_ = document()->toRawText();
     documentTextValid_ = true;
   }
@@ -167,6 +172,7 @@ bool RichTextBox::LoadFile(const QString& path, ErrorInfo* error) {
     cursor.beginEditBlock();
     for (const RtfRun& run : runs) cursor.insertText(run.Text, ToCharFormat(run.Format));
     cursor.endEditBlock();
+    documentTextValid_ = false;
     SetSelStart(0);
     return true;
   }
