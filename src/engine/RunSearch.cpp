@@ -167,10 +167,8 @@ class Run {
   }
 
   Step SearchFolder(const std::string& folder, const std::string& prefix) {
-    // A search-only run opens each file by its name in the listed folder. A
-    // replacing run keeps to full paths, the way it writes the file back.
-    const FolderListing listing =
-        ListFolder(folder, EntryKind::Files, pattern_, searchOnly_ ? KeepFolder::Open : KeepFolder::No);
+    // Each file is opened by its name in the folder as it was listed.
+    const FolderListing listing = ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
     if (!listing.Ok) return StopProgram(listing.Error) ? Step::Abandon : Step::Next;
     FileScanOptions options = scanOptions_;
     options.FolderFd = listing.FolderFd();

@@ -297,19 +297,28 @@ class Rewrite {
   bool committed_ = false;
 };
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The file a replacement rewrites, resolved: the file itself, or the target of
 // a link, and only when it lies inside the root folder. Checking every file, not
 // only links, keeps a folder that was swapped for a link after the walk listed
-// it from steering the run outside. Empty with LastError() filled when the file
-// must not be rewritten.
-std::string RewriteTarget(const std::string& filePath, const std::string& rootFolder) {
+// it from steering the run outside. The file must also still be the one that is
+// being read (opened: its status), so that what is written back comes from the
+// file it replaces. Empty with LastError() filled when the file must not be
+// rewritten.
+std::string RewriteTarget(const std::string& filePath, const std::string& rootFolder, const struct stat& opened) {
   struct stat lst {};
   if (CurrentFileOps().Lstat(filePath.c_str(), &lst) != 0) {
     FailErrno(errno);
     return {};
   }
+  const bool link = S_ISLNK(lst.st_mode);
+  if (!link && !SameFile(lst, opened)) {
+    Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
+    return {};
+  }
   if (rootFolder.empty()) {
-    if (!S_ISLNK(lst.st_mode)) return filePath;
+    if (!link) return filePath;
     Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
     return {};
   }
@@ -323,6 +332,11 @@ std::string RewriteTarget(const std::string& filePath, const std::string& rootFo
   if (rootText.back() != '/') rootText.push_back('/');
   const std::string target(resolved);
   if (target.compare(0, rootText.size(), rootText) != 0) {
+    Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
+    return {};
+  }
+  struct stat resolvedStatus {};
+  if (link && (CurrentFileOps().Lstat(target.c_str(), &resolvedStatus) != 0 || !SameFile(resolvedStatus, opened))) {
     Fail(ErrorFromNumber(ErrorNumber::PathFileAccessError));
     return {};
   }
@@ -364,7 +378,7 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
   const std::string replacement = CodePage::System().FromUtf8(replaceText);
   Fd fd;
   struct stat st {};
-  if (!OpenForScan(filePath, fd, st)) return -1;
+  if (!OpenForScan(filePath, fd, st, options.FolderFd)) return -1;
   const std::int64_t m = static_cast<std::int64_t>(matcher.Length());
   if (m == 0) return 0;
 
@@ -381,7 +395,7 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
       fd.Get(), st.st_size, matcher, options.ProcessEvents,
       [&](std::int64_t position, const unsigned char* buf, std::int64_t base) {
         if (!active) {
-          const std::string target = RewriteTarget(filePath, options.RootFolder);
+          const std::string target = RewriteTarget(filePath, options.RootFolder, st);
           if (target.empty()) return false;
           active = std::make_unique<Rewrite>(fd.Get(), st, target);
           if (!active->Begin(base)) return false;

@@ -29,9 +29,10 @@ struct FileScanOptions {
   /// The run's root folder: a symbolic link is rewritten (its target) only when
   /// the target lies inside it. Empty: links are never rewritten.
   std::string RootFolder = {};
-  /// CountInFile: the folder that holds the file, open (-1: none). The file is
-  /// then opened by its name in that folder, which spares the system walking
-  /// the whole path again for every file.
+  /// The folder that holds the file, open (-1: none). The file is then opened
+  /// by its name in that folder, which spares the system walking the whole path
+  /// again for every file. A replacement rewrites the file only while its path
+  /// still leads to the file that was opened.
   int FolderFd = -1;
 };
 

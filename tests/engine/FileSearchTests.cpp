@@ -229,6 +229,22 @@ TEST(FileSearchEvents, ScanStartedFromThePendingEventsKeepsTheOuterScanIntact) {
   EXPECT_EQ(ReadFile(otherPath), std::string(ChunkSize * 20, 'b'));
 }
 
+// Another program puts a new file in place of the one being read: the new file
+// is left as it is, not overwritten with the old one's rewritten content.
+TEST(FileSearchEvents, FileReplacedAtItsPathWhileReadIsLeftAlone) {
+  TempFolder dir;
+  const std::string path = dir.Write("big.txt", std::string(ChunkSize * 600, 'x') + "abc");
+  const std::string newer = dir.Write("newer.txt", "abc, written meanwhile");
+  int calls = 0;
+  const std::int64_t result = ReplaceInFile("abc", "Q", path, 0, {.ProcessEvents = [&] {
+    if (++calls == 2) std::filesystem::rename(newer, path);
+  }, .RootFolder = dir.Path()});
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(LastError().Number, 75);
+  EXPECT_TRUE(ReadFile(path) == "abc, written meanwhile") << "the new file was overwritten";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "scratch file left behind";
+}
+
 TEST(WriteTextFile, WritesTextThenCrLfAndReplacesAnExistingFile) {
   TempFolder dir;
   const std::string path = dir.Write("log.txt", "old content that is longer");
