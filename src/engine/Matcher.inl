@@ -22,9 +22,10 @@ struct Filter {
   bool UseLast;
 };
 
-// 32 positions per step; returns the first position not yet examined.
+// 32 positions per step; returns the first position not yet examined. With
+// kPairs false each set holds one byte (First0, Last0) and one compare serves.
 // Every load stays inside the available bytes: j + 32 <= limit <= available - m + 1.
-template <class Confirm>
+template <bool kPairs, class Confirm>
 __attribute__((target("avx2"))) std::size_t ScanAvx2(const unsigned char* buf, std::size_t limit, std::size_t m,
                                                      const Filter& filter, Confirm& confirm) {
   const __m256i f0 = _mm256_set1_epi8(static_cast<char>(filter.First0));
@@ -34,10 +35,13 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const unsigned char* buf, s
   std::size_t j = 0;
   for (; j + 32 <= limit; j += 32) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + j));
-    __m256i eq = _mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1));
+    __m256i eq = _mm256_cmpeq_epi8(a, f0);
+    if constexpr (kPairs) eq = _mm256_or_si256(eq, _mm256_cmpeq_epi8(a, f1));
     if (filter.UseLast) {
       const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + j + m - 1));
-      eq = _mm256_and_si256(eq, _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1)));
+      __m256i last = _mm256_cmpeq_epi8(b, l0);
+      if constexpr (kPairs) last = _mm256_or_si256(last, _mm256_cmpeq_epi8(b, l1));
+      eq = _mm256_and_si256(eq, last);
     }
     auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(eq));
     while (mask != 0) {
@@ -89,7 +93,11 @@ void Matcher::Scan(const unsigned char* buf, std::size_t scanEnd, std::size_t av
     const bool useLast = lastSet_.Count > 0 && m > 1;
     const matcher_detail::Filter filter{firstSet_.Bytes[0], firstSet_.Bytes[firstSet_.Count - 1], lastSet_.Bytes[0],
                                         lastSet_.Bytes[useLast ? lastSet_.Count - 1 : 0], useLast};
-    if (matcher_detail::HasAvx2()) j = matcher_detail::ScanAvx2(buf, limit, m, filter, confirm);
+    if (matcher_detail::HasAvx2()) {
+      const bool pairs = filter.First0 != filter.First1 || filter.Last0 != filter.Last1;
+      j = pairs ? matcher_detail::ScanAvx2<true>(buf, limit, m, filter, confirm)
+                : matcher_detail::ScanAvx2<false>(buf, limit, m, filter, confirm);
+    }
     j = matcher_detail::ScanSse2(buf, j, limit, m, filter, confirm);
   }
 #endif
