@@ -20,7 +20,6 @@ GROUP_TITLES = {
     "large-the-i": 'Four 256 MiB files, "the", ignoring case',
     "replace-rare": "Kernel tree, *.h, replacing a rare word",
     "replace-the": 'Kernel tree, *.h, replacing "the"',
-    "window": "Kernel tree, *.h, search-only through the window (offscreen)",
 }
 
 
@@ -36,6 +35,10 @@ def load_group(group):
             user.setdefault(name, []).append(result["user"])
             system.setdefault(name, []).append(result["system"])
     return order, times, user, system
+
+
+def cell(text):
+    return text.replace("|", "\\|")
 
 
 def ms(seconds):
@@ -59,8 +62,26 @@ for group, title in GROUP_TITLES.items():
         t = times[name]
         cpu = statistics.mean(user[name]) + statistics.mean(system[name])
         ratio = base / medians[group][name] if base else float("nan")
-        lines.append(f"| {name} | {ms(medians[group][name])} | {ms(min(t))} | {ms(max(t))} | {ms(cpu)} | {len(t)} | "
+        lines.append(f"| {cell(name)} | {ms(medians[group][name])} | {ms(min(t))} | {ms(max(t))} | {ms(cpu)} | {len(t)} | "
                      f"{ratio:.2f} |")
+    lines.append("")
+
+window = {}
+for path in sorted(OUT.glob("window-*.tsv")):
+    word = path.stem[len("window-"):]
+    rows = {r.split("\t")[0]: r.split("\t")[1:] for r in path.read_text().splitlines() if r.strip()}
+    if "trovix window" in rows and "trovix" in rows:
+        window[word] = float(rows["trovix window"][0]) / float(rows["trovix"][0])
+        if not any(l.startswith("## Search-only runs through the window") for l in lines):
+            lines += ["## Search-only runs through the window (offscreen) and the command-line runner's host",
+                      "", "Both in one process, alternately; each window run is the Search click and the repaint.", "",
+                      "| Word | Runner | Median ms | Min ms | Max ms | Runs | Window / runner |",
+                      "|---|---|---:|---:|---:|---:|---:|"]
+        for name in ("trovix window", "trovix"):
+            median, low, high, runs = rows[name]
+            ratio = f"{window[word]:.2f}" if name == "trovix window" else ""
+            lines.append(f"| {word} | {name} | {float(median):.0f} | {float(low):.0f} | {float(high):.0f} | {runs} | {ratio} |")
+if window:
     lines.append("")
 
 for extra in ("counts.txt", "replace-check.txt", "window-skipped.txt"):
@@ -106,11 +127,11 @@ goals = []
 for group in ("search-rare", "search-rare-i", "search-the", "search-the-i"):
     goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs rg -j1 -c", group, "rg -j1 -c", 1.0))
     goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs the 4 KiB read loop", group, "read loop 4 KiB", 1.15))
-goals.append(goal("Replacing a rare word: Trovix vs rg -l | xargs sed -i", "replace-rare", "rg -l | xargs sed -i", 1.0))
+goals.append(goal("Replacing a rare word: Trovix vs rg -l \\| xargs sed -i", "replace-rare", "rg -l | xargs sed -i", 1.0))
 goals.append(goal('Replacing "the": Trovix vs sd', "replace-the", "sd (all files)", 0.6))
-if "window" in medians and "trovix window" in medians["window"]:
-    r = medians["window"]["trovix window"] / medians["window"]["trovix"]
-    goals.append(f"| Window search-only vs trovix-cli | {r:.2f}x | 1.20x | {'met' if r <= 1.2 else 'MISSED'} |")
+for word, r in window.items():
+    goals.append(f"| Window search-only run ({word}) vs the command-line runner | {r:.2f}x | 1.20x | "
+                 f"{'met' if r <= 1.2 else 'MISSED'} |")
 for run, diff in memory.items():
     goals.append(f"| Peak memory, {run}: 1 GiB file minus 1 MB file | {diff / 1024:+.2f} MiB | +4.77 MiB (5 MB) | "
                  f"{'met' if diff <= 5_000_000 / 1024 else 'MISSED'} |")
