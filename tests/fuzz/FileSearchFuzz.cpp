@@ -112,6 +112,12 @@ TROVIX_MODEL_CODE std::int64_t Expected(const std::string& content, const std::s
   out.clear();
   std::size_t coveredUpTo = 0;  // bytes before this lie in an occurrence already seen
   for (std::size_t i = 0; i < content.size(); ++i) {
+    // '.' is a character of one byte without case variants: an occurrence can
+    // begin on it only when the search text begins with it.
+    if (content[i] == '.' && find[0] != '.') {
+      if (i >= coveredUpTo) out += '.';
+      continue;
+    }
     if (model.MatchesAt(content, i)) {
       ++count;
       out += replace;
@@ -122,15 +128,27 @@ TROVIX_MODEL_CODE std::int64_t Expected(const std::string& content, const std::s
   return count;
 }
 
-const std::string& WorkFolder() {
-  static const std::string folder = [] {
+// A private folder for the file under test, removed when the fuzzer ends.
+class WorkFolderHolder {
+ public:
+  WorkFolderHolder() {
     const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/trovix-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(WorkFolder()); });
-    return pattern;
-  }();
-  return folder;
+    path_ = std::string(base) + "/trovix-fuzz-XXXXXX";
+    if (mkdtemp(path_.data()) == nullptr) std::abort();
+  }
+  ~WorkFolderHolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& WorkFolder() {
+  static const WorkFolderHolder folder;
+  return folder.Path();
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -170,11 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto flags = in.ConsumeIntegral<std::uint8_t>();
   const bool rawBytes = (flags & 1) != 0;
   const std::int32_t modes[] = {0, 1, 7, -1};
-  const std::int32_t compareMode = modes[(flags >> 1) & 3];
-  const bool ignoreCase = compareMode != 0;
   const std::size_t groups = (flags & 8) != 0 ? kGroups.size() : 2;
-  const bool longText = (flags >> 4) == 0;     // one case in 16
-  const bool bigPrefix = (flags >> 4) == 1;  // one in 16
+  // Costly shapes are rare: a search text longer than a block in one case out
+  // of 256 (each candidate is confirmed over the whole text), a content behind
+  // a 64 KiB border in one out of 17. (An input that has run out reads as 0.)
+  const auto shape = in.ConsumeIntegral<std::uint8_t>();
+  const bool longText = shape == 255;
+  const bool bigPrefix = shape >= 240 && shape < 255;
+  // Without regard to case, each candidate costs a comparison per character:
+  // long texts are compared exactly here (the tests compare them both ways).
+  const std::int32_t compareMode = longText ? 0 : modes[(flags >> 1) & 3];
+  const bool ignoreCase = compareMode != 0;
   std::size_t prefix = bigPrefix ? kBigPrefixes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kBigPrefixes) - 1)]
                                  : kPrefixes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kPrefixes) - 1)];
   prefix -= std::min(prefix, in.ConsumeIntegralInRange<std::size_t>(0, 12));
@@ -192,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               : Spell(findTokens);
   // Now and then a search text longer than a block.
   if (longText && !find.empty()) {
-    const std::size_t times = 10000 / find.size() + 1;
+    const std::size_t times = 4100 / find.size() + 1;
     std::string longer;
     for (std::size_t i = 0; i < times; ++i) longer += find;
     find = longer;
@@ -206,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Kept from case to case: large strings would otherwise be mapped and unmapped each time.
   static std::string content, replaced, after;
   content.assign(prefix, '.');
-  while (in.remaining_bytes() > 0 && content.size() < prefix + 3 * find.size() + 4000) {
+  while (in.remaining_bytes() > 0 && content.size() < prefix + 2 * find.size() + 2000) {
     const auto pick = in.ConsumeIntegral<std::uint8_t>();
     if (pick < 40 && !findTokens.empty()) {
       // The search text again, each character in any of its case variants.
