@@ -22,10 +22,9 @@ namespace trovix {
 
 namespace {
 
-// Blocks read per system call (256 KiB, which still sits in the processor's
-// second-level cache while it is scanned); the scan still works block by block
-// in effect, every byte position being examined once. A small file takes one read.
-constexpr std::size_t kBlocksPerRead = 64;
+// Blocks read per system call; the scan still works block by block in effect,
+// every byte position being examined once.
+constexpr std::size_t kBlocksPerRead = 16;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 
 // The matcher of the last call, reused while a run asks for the same text. A
