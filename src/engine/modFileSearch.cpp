@@ -22,9 +22,13 @@ namespace trovix {
 
 namespace {
 
-// Blocks read per system call; the scan still works block by block in effect,
-// every byte position being examined once.
-constexpr std::size_t kBlocksPerRead = 16;
+// Blocks read per system call: 16 (64 KiB) for the start of a file, which is
+// all of most files, then 64 (256 KiB, still small enough to stay in the
+// processor's cache while it is scanned), a quarter of the calls on a large
+// file. The scan still works block by block in effect, every byte position
+// being examined once.
+constexpr std::size_t kFirstBlocksPerRead = 16;
+constexpr std::size_t kBlocksPerRead = 64;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 
 // The matcher of the last call, reused while a run asks for the same text. A
@@ -130,6 +134,7 @@ bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const Pendi
                 OnScanned&& onScanned) {
   const std::size_t m = matcher.Length();
   const std::size_t capacity = kBlocksPerRead * ChunkSize + m;
+  std::size_t fillTo = kFirstBlocksPerRead * ChunkSize + m;
   const ScanBuffer buffer(capacity);
   unsigned char* buf = buffer.Data();
   constexpr std::int64_t kEventSpan = EventBlockInterval * static_cast<std::int64_t>(ChunkSize);
@@ -140,7 +145,7 @@ bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const Pendi
   bool eof = false;
   bool ok = true;
   while (true) {
-    while (!eof && have < capacity) {
+    while (!eof && have < fillTo) {
       if (fileOffset == nextEvent) {
         if (events) events();
         nextEvent += kEventSpan;
@@ -149,7 +154,7 @@ bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const Pendi
         eof = true;
         break;
       }
-      std::size_t want = capacity - have;
+      std::size_t want = fillTo - have;
       if (fileOffset + static_cast<std::int64_t>(want) > nextEvent) want = static_cast<std::size_t>(nextEvent - fileOffset);
       if (fileOffset + static_cast<std::int64_t>(want) > length) want = static_cast<std::size_t>(length - fileOffset);
       const ssize_t n = CurrentFileOps().Read(fd, buf + have, want);
@@ -173,6 +178,7 @@ bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const Pendi
     if (!onScanned(base, buf, base + static_cast<std::int64_t>(scanEnd))) return false;
     if (eof) return true;
     std::memmove(buf, buf + scanEnd, have - scanEnd);
+    fillTo = capacity;
     base += static_cast<std::int64_t>(scanEnd);
     have -= scanEnd;
   }
