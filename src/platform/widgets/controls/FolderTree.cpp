@@ -61,9 +61,11 @@ QTreeWidgetItem* FolderTree::ItemForPath(const QString& path) {
   for (const QString& name : PathComponents(path)) {
     Populate(item);
     item->setExpanded(true);
-    QTreeWidgetItem* next = nullptr;
-    for (int i = 0; i < item->childCount() && next == nullptr; ++i) {
-      if (item->child(i)->text(0) == name) next = item->child(i);
+    QTreeWidgetItem* next = ChildNamed(item, name);
+    if (next == nullptr) {
+      // The folder may have been made after its parent was read: read the parent again.
+      AddNewFolders(item);
+      next = ChildNamed(item, name);
     }
     if (next == nullptr) return nullptr;
     item = next;
@@ -120,6 +122,29 @@ void FolderTree::Populate(QTreeWidgetItem* item) {
     AddFolderItem(item, qname, folder.endsWith(QLatin1Char('/')) ? folder + qname : folder + QLatin1Char('/') + qname);
   }
   if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem* FolderTree::ChildNamed(QTreeWidgetItem* item, const QString& name) {
+  for (int i = 0; i < item->childCount(); ++i) {
+    if (item->child(i)->text(0) == name) return item->child(i);
+  }
+  return nullptr;
+}
+
+void FolderTree::AddNewFolders(QTreeWidgetItem* item) {
+  const QString folder = ItemPath(item);
+  const FolderListing listing = ListFolder(folder.toStdString(), EntryKind::Folders);
+  int at = 0;  // keeps the listing's order: a new folder goes after the one listed before it
+  for (const std::string& name : listing.Names) {
+    const QString qname = QString::fromStdString(name);
+    if (QTreeWidgetItem* existing = ChildNamed(item, qname)) {
+      at = item->indexOfChild(existing) + 1;
+      continue;
+    }
+    QTreeWidgetItem* added =
+        AddFolderItem(item, qname, folder.endsWith(QLatin1Char('/')) ? folder + qname : folder + QLatin1Char('/') + qname);
+    item->insertChild(at++, item->takeChild(item->indexOfChild(added)));
+  }
 }
 
 QTreeWidgetItem* FolderTree::AddFolderItem(QTreeWidgetItem* parent, const QString& name, const QString& path) {

@@ -46,6 +46,9 @@ class FolderTree : public QTreeWidget {
  private:
   void OnCurrentItemChanged(QTreeWidgetItem* current);
   void Populate(QTreeWidgetItem* item);
+  /// Adds the subfolders made since the item was read.
+  void AddNewFolders(QTreeWidgetItem* item);
+  static QTreeWidgetItem* ChildNamed(QTreeWidgetItem* item, const QString& name);
   QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* parent, const QString& name, const QString& path);
 
   QString path_;
