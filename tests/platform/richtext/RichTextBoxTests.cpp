@@ -192,6 +192,50 @@ TEST(RichTextBoxLock, TextWrittenWhileLockedIsKeptAndFound) {
   EXPECT_EQ(box.Find(QStringLiteral("y"), 0, -1, AnyCase), 8);
 }
 
+// Lines appended while the box is locked wait outside the document; whatever
+// reads the box in the meantime must see the same text, length and caret as
+// with every line written through at once.
+TEST(RichTextBoxLock, LinesAppendedWhileLockedAreSeenByEveryReader) {
+  const auto appendLines = [](RichTextBox& box, bool locked) {
+    box.SetText(QStringLiteral("head\r\n"));
+    if (locked) box.LockRepaint(true);
+    for (const char* line : {"...a.h\r\n", "...b.h\r\n", "...c\rd.h\r\n"}) {
+      box.SetSelStart(box.TextLength());
+      box.SetSelText(QString::fromLatin1(line));
+    }
+  };
+  RichTextBox plain, locked;
+  appendLines(plain, false);
+  appendLines(locked, true);
+  EXPECT_EQ(locked.document()->characterCount(), QStringLiteral("head\n").size() + 1);  // held back
+  EXPECT_EQ(locked.Text(), plain.Text());
+  EXPECT_EQ(locked.TextLength(), plain.TextLength());
+  EXPECT_EQ(locked.SelStart(), plain.TextLength());
+  EXPECT_EQ(locked.SelLength(), 0);
+  EXPECT_EQ(locked.SelText(), QString());
+
+  // Moving into the text, selecting or finding puts the held lines in place first.
+  locked.SetSelStart(5);
+  locked.SetSelLength(6);
+  EXPECT_EQ(locked.SelText(), QStringLiteral("...a.h"));
+  EXPECT_EQ(locked.document()->toPlainText(), plain.document()->toPlainText());
+  locked.SetSelStart(locked.TextLength());
+  locked.SetSelText(QStringLiteral("tail"));
+  EXPECT_EQ(locked.Find(QStringLiteral("tail"), 0, -1, AnyCase), plain.TextLength());
+
+  // A write into the middle of the text is never held back.
+  locked.SetSelStart(0);
+  locked.SetSelText(QStringLiteral(">"));
+  EXPECT_TRUE(locked.document()->toPlainText().startsWith(QStringLiteral(">head")));
+
+  // Unlocking leaves everything in the document, the caret at the end.
+  RichTextBox unlocked;
+  appendLines(unlocked, true);
+  unlocked.LockRepaint(false);
+  EXPECT_EQ(unlocked.document()->toPlainText(), plain.document()->toPlainText());
+  EXPECT_EQ(unlocked.textCursor().position(), plain.textCursor().position());
+}
+
 TEST(RichTextBoxSize, HeightAndWidthAreInTwips) {
   RichTextBox box;
   box.SetWidth(1440 * 3);

@@ -51,16 +51,29 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   connect(document(), &QTextDocument::contentsChanged, this, [this] { documentTextValid_ = false; });
 }
 
-QString RichTextBox::Text() const { return ToCrLf(toPlainText()); }
+QString RichTextBox::Text() const { return ToCrLf(heldAppends_.isEmpty() ? toPlainText() : toPlainText() + heldAppends_); }
 
 void RichTextBox::SetText(const QString& text) {
+  heldAppends_.clear();
   // A caret that stood in coloured text would lend its format to the new text.
   setCurrentCharFormat(QTextCharFormat());
   setPlainText(ToDocumentText(text));
   documentTextValid_ = false;
 }
 
-int RichTextBox::TextLength() const { return document()->characterCount() - 1; }
+int RichTextBox::DocumentLength() const { return document()->characterCount() - 1; }
+
+int RichTextBox::TextLength() const { return DocumentLength() + static_cast<int>(heldAppends_.size()); }
+
+void RichTextBox::CommitAppends() {
+  if (heldAppends_.isEmpty()) return;
+  QTextCursor cursor = Cursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(heldAppends_);
+  heldAppends_.clear();
+  ApplyCursor(cursor);
+  documentTextValid_ = false;
+}
 
 QTextCursor RichTextBox::Cursor() const { return batchCursor_ != nullptr ? *batchCursor_ : textCursor(); }
 
@@ -72,20 +85,25 @@ void RichTextBox::ApplyCursor(const QTextCursor& cursor) {
   }
 }
 
-int RichTextBox::SelStart() const { return Cursor().selectionStart(); }
+int RichTextBox::SelStart() const { return heldAppends_.isEmpty() ? Cursor().selectionStart() : TextLength(); }
 
 void RichTextBox::SetSelStart(int position) {
+  // With text held back the caret is already at the end.
+  if (!heldAppends_.isEmpty() && position >= TextLength()) return;
+  CommitAppends();
   QTextCursor cursor = Cursor();
   cursor.setPosition(std::clamp(position, 0, TextLength()));
   ApplyCursor(cursor);
 }
 
 int RichTextBox::SelLength() const {
+  if (!heldAppends_.isEmpty()) return 0;
   const QTextCursor cursor = Cursor();
   return cursor.selectionEnd() - cursor.selectionStart();
 }
 
 void RichTextBox::SetSelLength(int length) {
+  CommitAppends();
   QTextCursor cursor = Cursor();
   const int start = cursor.selectionStart();
   const int end = std::clamp(start + std::max(length, 0), start, TextLength());
@@ -94,9 +112,16 @@ void RichTextBox::SetSelLength(int length) {
   ApplyCursor(cursor);
 }
 
-QString RichTextBox::SelText() const { return ToCrLf(Cursor().selectedText()); }
+QString RichTextBox::SelText() const { return heldAppends_.isEmpty() ? ToCrLf(Cursor().selectedText()) : QString(); }
 
 void RichTextBox::SetSelText(const QString& text) {
+  if (repaintLocked_ && batchCursor_ == nullptr) {
+    const QTextCursor caret = textCursor();
+    if (!heldAppends_.isEmpty() || (!caret.hasSelection() && caret.position() == DocumentLength())) {
+      heldAppends_ += ToDocumentText(text);
+      return;
+    }
+  }
   QTextCursor cursor = Cursor();
   cursor.insertText(ToDocumentText(text));
   ApplyCursor(cursor);
@@ -106,6 +131,7 @@ void RichTextBox::SetSelText(const QString& text) {
 void RichTextBox::MergeSelectionFormat(const QTextCharFormat& format) {
   // A format change leaves the characters as they are, so the text kept for
   // Find stays valid.
+  CommitAppends();
   const bool textValid = documentTextValid_;
   QTextCursor cursor = Cursor();
   cursor.mergeCharFormat(format);
@@ -137,6 +163,7 @@ const QString& RichTextBox::DocumentText() const {
 }
 
 int RichTextBox::Find(const QString& text, int start, int end, int options) {
+  CommitAppends();
   QString needle = ToDocumentText(text);
   needle.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
   const QString& haystack = DocumentText();
@@ -166,6 +193,7 @@ bool RichTextBox::LoadFile(const QString& path, ErrorInfo* error) {
   }
   if (IsRtf(bytes)) {
     const std::vector<RtfRun> runs = ReadRtf(bytes);
+    heldAppends_.clear();
     setCurrentCharFormat(QTextCharFormat());
     clear();
     QTextCursor cursor(document());
@@ -191,9 +219,13 @@ int RichTextBox::Width() const { return PixelsToTwips(width(), logicalDpiX()); }
 void RichTextBox::SetHeight(int twips) { resize(width(), TwipsToPixels(std::max(twips, 0), logicalDpiY())); }
 void RichTextBox::SetWidth(int twips) { resize(TwipsToPixels(std::max(twips, 0), logicalDpiX()), height()); }
 
-void RichTextBox::LockRepaint(bool locked) { setUpdatesEnabled(!locked); }
+void RichTextBox::LockRepaint(bool locked) {
+  if (!locked) CommitAppends();
+  repaintLocked_ = locked;
+  setUpdatesEnabled(!locked);
+}
 
-RichTextBox::UpdateBatch::UpdateBatch(RichTextBox& box) : box_(box), cursor_(box.textCursor()) {
+RichTextBox::UpdateBatch::UpdateBatch(RichTextBox& box) : box_(box), cursor_((box.CommitAppends(), box.textCursor())) {
   cursor_.beginEditBlock();
   box_.batchCursor_ = &cursor_;
 }

@@ -65,8 +65,16 @@ class RichTextBox : public QTextEdit {
   void SetHeight(int twips);
   void SetWidth(int twips);
 
-  /// Stops (true) or allows again (false) repainting of the box.
+  /// Stops (true) or allows again (false) repainting of the box. While the
+  /// box is locked, text written at the end with the caret there is held back
+  /// and joins the document in one insertion, so a long run of appended lines
+  /// is laid out once instead of line by line. Every operation of this class
+  /// sees the held text as part of the box.
   void LockRepaint(bool locked);
+
+  /// Moves text held back by a locked box into the document (for readers that
+  /// go to the document itself, such as printing).
+  void CommitAppends();
 
   /// While an UpdateBatch lives, selection and format writes go to a working
   /// cursor and the box lays out, scrolls and repaints once, when it ends. The
@@ -88,8 +96,13 @@ class RichTextBox : public QTextEdit {
   void ApplyCursor(const QTextCursor& cursor);
   void MergeSelectionFormat(const QTextCharFormat& format);
   const QString& DocumentText() const;
+  int DocumentLength() const;
 
   QTextCursor* batchCursor_ = nullptr;
+  bool repaintLocked_ = false;
+  // Text appended while the box is locked, with document line ends; while it
+  // is not empty the caret stands at its end with nothing selected.
+  QString heldAppends_;
   mutable QString documentText_;
   mutable bool documentTextValid_ = false;
 };

@@ -36,6 +36,7 @@ int PrintRichTextOn(RichTextBox& box, QPrinter& printer, int leftMargin, int top
 
   QPainter painter;
   if (!painter.begin(&printer)) return 0;
+  box.CommitAppends();
   const RichTextPages pages(*box.document(), printer, pageSize);
   const int length = pages.TextLength();
   int printed = 0;
