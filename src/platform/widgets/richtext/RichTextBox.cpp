@@ -69,7 +69,10 @@ void RichTextBox::CommitAppends() {
   if (heldAppends_.isEmpty()) return;
   QTextCursor cursor = Cursor();
   cursor.movePosition(QTextCursor::End);
+  // One edit block: the document reports one change, not one per line.
+  cursor.beginEditBlock();
   cursor.insertText(heldAppends_);
+  cursor.endEditBlock();
   heldAppends_.clear();
   ApplyCursor(cursor);
   documentTextValid_ = false;
