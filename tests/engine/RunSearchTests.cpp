@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -66,6 +67,7 @@ TEST_F(RunFixture, ValidationOrderAndTexts) {
       {"", "x", "", "*", "Invalid FILE EXTENSION selection."},
       {"", "x", "", "x.txt", "Invalid FILE EXTENSION selection."},
       {"", "x", "", "*.html", "Invalid FILE EXTENSION selection."},
+      {"", "x", "", "*.\xC3\x89\xC3\x89\xC3\x89\xC3\x89", "Invalid FILE EXTENSION selection."},  // six characters
       {"", "x", "", "*.txt", "You must specify SEARCH PATH."},
       {"/tmp", "same", "same", "*.txt",
        "The Search text is the same as the Replace text.\rTo search without replacing, select the Search Only option."},
@@ -119,6 +121,73 @@ TEST_F(RunFixture, SubfoldersAreWalkedInListOrder) {
   EXPECT_NE(log.find(expected + Summary(6, 6, 6)), std::string::npos) << log;
 }
 
+TEST_F(RunFixture, PatternLengthCountsCharactersNotBytes) {
+  dir.Write("x.\xC3\xA9\xC3\xA9", "abc");       // x.éé
+  dir.Write("y.\xE5\x8F\xB2\xE5\x8F\xB2", "abc");  // y.史史
+  host.ignore = 1;
+  for (const char* pattern : {"*.\xC3\x89\xC3\x89", "*.\xE5\x8F\xB2\xE5\x8F\xB2"}) {  // *.ÉÉ and *.史史
+    host.pattern = pattern;
+    host.story.clear();
+    EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed) << host.story;
+    EXPECT_EQ(SharedRunCounters().FilesMatched, 1) << pattern;
+  }
+}
+
+// Dangling links, a link loop, a FIFO and a link to a folder, named so that they
+// match the pattern and so that they do not, in the root and in a subfolder:
+// none of them is a file of the run, and none costs the rest of its folder.
+TEST_F(RunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
+  std::vector<std::string> files;
+  for (const std::string folder : {"", "sub/"}) {
+    for (int i = 1; i <= 3; ++i) {
+      files.push_back(dir.Write(folder + "f" + std::to_string(i) + ".txt", "abc"));
+      ASSERT_EQ(symlink(("missing" + std::to_string(i)).c_str(), (dir / (folder + "link" + std::to_string(i))).c_str()), 0);
+    }
+    ASSERT_EQ(symlink("missing", (dir / (folder + "dangling.txt")).c_str()), 0);
+    ASSERT_EQ(symlink("loop.txt", (dir / (folder + "loop.txt")).c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / (folder + "fifo.txt")).c_str(), 0644), 0);
+    ASSERT_EQ(symlink(dir.Path().c_str(), (dir / (folder + "folder.txt")).c_str()), 0);
+    ASSERT_EQ(symlink("gone", (dir / (folder + "gonefolder")).c_str()), 0);
+  }
+  host.include = 1;
+  host.replace = "X";
+  host.silent = 1;
+  for (const bool searchOnly : {true, false}) {
+    host.story.clear();
+    EXPECT_EQ(RunSearch(searchOnly, host), RunOutcome::Completed);
+    EXPECT_EQ(host.story.find("[box"), std::string::npos) << host.story;
+    EXPECT_EQ(host.log.View().find("Error#"), std::string::npos) << host.log.View();
+    EXPECT_NE(host.log.View().find(Summary(6, 6, 6)), std::string::npos) << host.log.View();
+  }
+  for (const std::string& file : files) EXPECT_EQ(ReadFile(file), "X") << file;
+}
+
+// A file reached by several paths holds the replacement once, whichever path
+// comes first; hard links are separate names, each rewritten once.
+TEST_F(RunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
+  const std::string a = dir.Write("a.txt", "abc");
+  ASSERT_EQ(symlink("a.txt", (dir / "b.txt").c_str()), 0);
+  dir.Folder("sub");
+  ASSERT_EQ(symlink("../a.txt", (dir / "sub/c.txt").c_str()), 0);
+  const std::string h1 = dir.Write("h1.txt", "abc");
+  ASSERT_EQ(link(h1.c_str(), (dir / "h2.txt").c_str()), 0);
+  host.include = 1;
+
+  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_NE(host.log.View().find(Summary(5, 5, 5)), std::string::npos) << "a search counts every path";
+
+  host.replace = "abcabc";
+  host.silent = 1;
+  EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
+  EXPECT_EQ(ReadFile(a), "abcabc");
+  EXPECT_EQ(ReadFile(h1), "abcabc");
+  EXPECT_EQ(ReadFile(dir / "h2.txt"), "abcabc");
+  const std::string root = dir.Path() + "/";
+  EXPECT_EQ(host.log.View(), Header("abc", "abcabc", "*.txt", "ON", "OFF", root) + ".../a.txt\r\n.../h1.txt\r\n"
+                                 ".../h2.txt\r\n" + Summary(3, 3, 5))
+      << "the link is searched but not rewritten again";
+}
+
 TEST_F(RunFixture, StopDuringTheListingWritesNoHeader) {
   for (int i = 0; i < 5; ++i) dir.Folder("f" + std::to_string(i));
   dir.Write("a.txt", "abc");
@@ -154,7 +223,8 @@ TEST_F(RunFixture, PausedRunWaitsUntilResumed) {
 
 TEST_F(RunFixture, FailedFileGetsAnErrorEntryAndTheRunGoesOn) {
   dir.Write("a.txt", "abc");
-  ASSERT_EQ(symlink("missing-target", (dir / "b.txt").c_str()), 0);
+  const std::string vanishing = dir.Write("b.txt", "abc");
+  host.onEvents = [&] { std::filesystem::remove(vanishing); };  // listed, then gone before it is opened
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   const std::string root = dir.Path() + "/";
   EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + "\r\n" + kSep +
@@ -202,7 +272,9 @@ TEST_F(RunFixture, SecondRunInsideARunIsRefused) {
 TEST_F(RunFixture, MissingRootAsksWhetherToStop) {
   host.folder = dir / "missing";
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Abandoned);
-  EXPECT_NE(host.story.find("[box Error: Error # 76: \r\rWould you like to stop the program?]"), std::string::npos)
+  EXPECT_NE(host.story.find("[box Error: Error # 76: Path not found\r" + dir / "missing/" +
+                            "\r\rWould you like to stop the program?]"),
+            std::string::npos)
       << host.story;
 }
 

@@ -222,9 +222,10 @@ TEST(ChangingFile, GrowingOrShrinkingFileNeverHangsAndIsNotRewritten) {
   }
 }
 
-// Entries that are not regular files: each gives an error entry or a count,
-// never a hang.
-TEST(SpecialFiles, AreErrorsNeverHangs) {
+// Entries that are not regular files and links to them are not files of the
+// run: never searched, never counted, no error entry, never a hang. Links to
+// regular files of /proc are searched like any file.
+TEST(SpecialFiles, AreNotFilesOfTheRunAndNeverHang) {
   TempFolder dir;
   dir.Write("plain.txt", "ABC");
   ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
@@ -237,21 +238,17 @@ TEST(SpecialFiles, AreErrorsNeverHangs) {
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
            {"null.txt", "/dev/null"}, {"zero.txt", "/dev/zero"}, {"urandom.txt", "/dev/urandom"},
-           {"status.txt", "/proc/self/status"}, {"mem.txt", "/proc/self/mem"}, {"dir.txt", "/proc/self"}}) {
+           {"fifolink.txt", "fifo.txt"}, {"status.txt", "/proc/self/status"}, {"mem.txt", "/proc/self/mem"},
+           {"dir.txt", "/proc/self"}}) {
     ASSERT_EQ(symlink(target.c_str(), (dir / name).c_str()), 0);
   }
   for (const bool searchOnly : {true, false}) {
     RecordingHost host = ReplaceHost(dir.Path(), "ABC", "Q");
     EXPECT_EQ(RunSearch(searchOnly, host), RunOutcome::Completed);
     const std::string& log = host.log.View();
-    const std::string root = dir.Path() + "/";
-    for (const char* name : {"fifo.txt", "null.txt", "zero.txt", "urandom.txt"}) {
-      EXPECT_NE(log.find(test::ErrorEntryFor(75, "Path/File access error", root + "/" + name)), std::string::npos)
-          << name << "\n" << log;
-    }
-    EXPECT_NE(log.find("Current file at time of error: " + root + "/sock.txt"), std::string::npos) << log;
-    EXPECT_EQ(log.find("dir.txt"), std::string::npos) << "a link to a folder is not a file";
-    EXPECT_EQ(SharedRunCounters().FilesSearched, 8);
+    EXPECT_EQ(log.find("Error#"), std::string::npos) << log;
+    EXPECT_EQ(host.story.find("[box"), std::string::npos) << host.story;
+    EXPECT_EQ(SharedRunCounters().FilesSearched, 3) << "plain.txt, status.txt and mem.txt";
     EXPECT_EQ(SharedRunCounters().FilesMatched, 1);
   }
   close(sock);
@@ -270,15 +267,15 @@ TEST(OddRoots, FileMissingFolderAndSpecialFolderEndTheRunCleanly) {
   };
   const std::string opening = "[box Directory Structure Error: Error opening ";
   const std::vector<Case> cases = {
-      {file, 0, {MessageAnswer::No}, test::StopBox(76), RunOutcome::Completed},
+      {file, 0, {MessageAnswer::No}, test::StopBox(76, file + "/"), RunOutcome::Completed},
       {file, 1, {MessageAnswer::Ok, MessageAnswer::Yes},
        opening + file + "/\r 52: Bad file name or number\roccurred while getting directory structure.]" +
-           test::StopBox(76),
+           test::StopBox(76, file + "/"),
        RunOutcome::Abandoned},
-      {dir / "missing", 0, {MessageAnswer::Yes}, test::StopBox(76), RunOutcome::Abandoned},
+      {dir / "missing", 0, {MessageAnswer::Yes}, test::StopBox(76, dir / "missing/"), RunOutcome::Abandoned},
       {dir / "missing", 1, {MessageAnswer::Ok, MessageAnswer::No},
        opening + dir.Path() + "/missing/\r 52: Bad file name or number\roccurred while getting directory structure.]" +
-           test::StopBox(76),
+           test::StopBox(76, dir / "missing/"),
        RunOutcome::Completed},
       {"/dev", 0, {}, "", RunOutcome::Completed},
   };
@@ -297,8 +294,9 @@ TEST(OddRoots, FileMissingFolderAndSpecialFolderEndTheRunCleanly) {
     }
     EXPECT_EQ(boxes, c.Boxes);
     if (c.Folder == "/dev") {
-      EXPECT_EQ(SharedRunCounters().FilesMatched, 0);
-      EXPECT_NE(host.log.View().find("Error# 75"), std::string::npos) << host.log.View();
+      // /dev/null and /dev/full are devices, not files of the run.
+      EXPECT_EQ(SharedRunCounters().FilesSearched, 0);
+      EXPECT_EQ(host.log.View().find("Error#"), std::string::npos) << host.log.View();
     }
   }
   EXPECT_EQ(ReadFile(file), "ABC");

@@ -21,22 +21,42 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-// Classifies an entry: 'd' real folder, 'f' anything else that is not a
-// link to a folder, 0 to leave it out.
-char Classify(int dirFd, const dirent* e) {
+// What an entry of a folder is to a run.
+enum class Kind { Skip, File, Folder };
+
+// Classifies an entry without following a link first; a link is followed only
+// to learn whether it leads to a regular file. Folders are real folders only (a
+// link to one is never descended); files are regular files and links to them.
+// Everything else (dangling links, link loops, FIFOs, sockets, devices, entries
+// that vanished meanwhile) is skipped. errno is left as it was: a failure to
+// look at one entry must not end the listing of the rest.
+Kind Classify(int dirFd, const dirent* e) {
+  const int savedErrno = errno;
   unsigned char type = e->d_type;
   struct stat st {};
   if (type == DT_UNKNOWN) {
-    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 'f';
-    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      errno = savedErrno;
+      return Kind::Skip;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      type = DT_DIR;
+    } else if (S_ISREG(st.st_mode)) {
+      type = DT_REG;
+    } else if (S_ISLNK(st.st_mode)) {
+      type = DT_LNK;
+    }
   }
-  if (type == DT_DIR) return 'd';
-  if (type == DT_LNK) {
-    // A link to a folder is neither listed as a folder nor searched as a file.
-    if (fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return 'f';
+  Kind kind = Kind::Skip;
+  if (type == DT_DIR) {
+    kind = Kind::Folder;
+  } else if (type == DT_REG) {
+    kind = Kind::File;
+  } else if (type == DT_LNK && fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+    kind = Kind::File;
   }
-  return 'f';
+  errno = savedErrno;
+  return kind;
 }
 
 }  // namespace
@@ -53,20 +73,22 @@ FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_
     return listing;
   }
   const int fd = dirfd(dir.get());
-  errno = 0;
-  while (const dirent* e = CurrentFileOps().ReadDir(dir.get())) {
+  const Kind wanted = kind == EntryKind::Folders ? Kind::Folder : Kind::File;
+  while (true) {
+    errno = 0;
+    const dirent* e = CurrentFileOps().ReadDir(dir.get());
+    if (e == nullptr) {
+      if (errno == 0) break;
+      listing.Ok = false;
+      listing.Error = ErrorFromErrno(errno);
+      return listing;
+    }
     const std::string_view name(e->d_name);
     if (name.empty() || name.front() == '.') continue;
-    const char what = Classify(fd, e);
-    if (kind == EntryKind::Folders ? what != 'd' : what != 'f') continue;
+    // The name is matched first: most entries of a large folder are not asked for.
     if (kind == EntryKind::Files && !MatchesWildcard(name, pattern)) continue;
+    if (Classify(fd, e) != wanted) continue;
     listing.Names.emplace_back(name);
-    errno = 0;
-  }
-  if (errno != 0) {
-    listing.Ok = false;
-    listing.Error = ErrorFromErrno(errno);
-    return listing;
   }
   std::sort(listing.Names.begin(), listing.Names.end(),
             [](const std::string& a, const std::string& b) { return NameLess(a, b); });

@@ -30,11 +30,12 @@ struct FolderListing {
   int FolderFd() const { return Folder ? dirfd(Folder.get()) : -1; }
 };
 
-/// Lists the names in a folder: with Files, every entry that is not a folder
-/// (a link to a file counts as a file) and whose name matches the pattern; with
-/// Folders, every real subfolder (links to folders are never listed). Hidden
-/// names (beginning with '.') are never listed. A folder that cannot be opened
-/// gives Ok false with number 52.
+/// Lists the names in a folder: with Files, every regular file (or link to one)
+/// whose name matches the pattern; with Folders, every real subfolder (links to
+/// folders are never listed). Other entries (dangling links, link loops, FIFOs,
+/// sockets, devices) and hidden names (beginning with '.') are never listed, and
+/// one of them that cannot be examined never ends the listing. A folder that
+/// cannot be opened gives Ok false with number 52 (76 for a missing folder's files).
 FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern = "*",
                          KeepFolder keep = KeepFolder::No);
 
