@@ -1,5 +1,6 @@
 #include "RunSearch.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "BuildDirectoryList.h"
@@ -14,6 +15,12 @@ namespace trovix {
 namespace {
 
 bool g_runInProgress = false;
+
+// The number of characters of a UTF-8 text (every byte that does not continue a sequence).
+std::size_t CharacterCount(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 // Marks a run in progress for as long as it lives.
 class RunGuard {
@@ -67,12 +74,13 @@ class Run {
       host_.SetStatusText(RunText::BuildingTree);
       DirectoryListWriter listFile;
       ErrorInfo error;
-      if (listFile.Open(GetTempDirectory() + DirectoryListFile, error)) {
+      listPath_ = GetTempDirectory() + DirectoryListFile;
+      if (listFile.Open(listPath_, error)) {
         listReadBack_ = listFile.TakeReadBack();
         BuildDirectoryList(root_, host_, listFile);
-        if (!listFile.Close(error) && StopProgram(error)) return RunOutcome::Abandoned;
+        if (!listFile.Close(error) && StopProgram(error, listPath_)) return RunOutcome::Abandoned;
         listBuilt = true;
-      } else if (StopProgram(error)) {
+      } else if (StopProgram(error, listPath_)) {
         return RunOutcome::Abandoned;
       }
     }
@@ -92,6 +100,7 @@ class Run {
     replaceText_ = replaceText;
     scanOptions_.ProcessEvents = [this] { host_.ProcessPendingEvents(); };
     scanOptions_.RootFolder = root_;
+    if (!searchOnly_) scanOptions_.Rewritten = &rewritten_;
     host_.SetStatusText(RunText::Searching);
 
     // The root's own files; the doubled separator of root + "/" + name is kept.
@@ -122,7 +131,8 @@ class Run {
     if (folder == "Desktop" || folder == "My Computer") return Message(RunText::InvalidDirectory);
     if (host_.FindText().empty()) return Message(RunText::NoSearchString);
     const std::string pattern = host_.FilePattern();
-    if (pattern.size() < 2 || pattern.front() != '*' || pattern.size() > 5) return Message(RunText::InvalidExtension);
+    const std::size_t characters = CharacterCount(pattern);
+    if (characters < 2 || pattern.front() != '*' || characters > 5) return Message(RunText::InvalidExtension);
     if (host_.FolderPath().empty()) return Message(RunText::NoSearchPath);
     return true;
   }
@@ -142,11 +152,13 @@ class Run {
                                                .Title = RunText::ConfirmationTitle}) == MessageAnswer::Yes;
   }
 
-  // The box for a failure of the run's own steps; true when the user chose to stop.
-  bool StopProgram(const ErrorInfo& error) {
+  // The box for a failure of the run's own steps, naming the failure and the
+  // path it concerns; true when the user chose to stop.
+  bool StopProgram(const ErrorInfo& error, const std::string& path) {
     const std::string number = (error.Number < 0 ? "" : " ") + std::to_string(error.Number);
     const MessageAnswer answer = host_.ShowMessage(
-        MessageBoxRequest{.Text = "Error #" + number + ": \r\r" + RunText::StopQuestion,
+        MessageBoxRequest{.Text = "Error #" + number + ": " + error.Description + "\r" + path + "\r\r" +
+                                  RunText::StopQuestion,
                           .Buttons = MessageButtons::YesNoCancel,
                           .Icon = MessageIcon::Critical,
                           .Title = "Error"});
@@ -159,7 +171,7 @@ class Run {
     for (const char* name : {StaleScratchFile, DirectoryListFile}) {
       const std::string path = temp + name;
       if (!PathExists(path)) continue;
-      if (CurrentFileOps().Unlink(path.c_str()) != 0 && errno != ENOENT && StopProgram(ErrorFromErrno(errno))) {
+      if (CurrentFileOps().Unlink(path.c_str()) != 0 && errno != ENOENT && StopProgram(ErrorFromErrno(errno), path)) {
         return false;
       }
     }
@@ -169,7 +181,7 @@ class Run {
   Step SearchFolder(const std::string& folder, const std::string& prefix) {
     // Each file is opened by its name in the folder as it was listed.
     const FolderListing listing = ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
-    if (!listing.Ok) return StopProgram(listing.Error) ? Step::Abandon : Step::Next;
+    if (!listing.Ok) return StopProgram(listing.Error, folder) ? Step::Abandon : Step::Next;
     FileScanOptions options = scanOptions_;
     options.FolderFd = listing.FolderFd();
     RunFlags& flags = host_.Flags();
@@ -197,14 +209,14 @@ class Run {
     const int fd = listReadBack_;
     listReadBack_ = -1;
     if (!reader.Adopt(fd, error)) {
-      return StopProgram(error) ? Step::Abandon : Step::Next;
+      return StopProgram(error, listPath_) ? Step::Abandon : Step::Next;
     }
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
       error = ErrorInfo{};
       const std::optional<std::string> folder = reader.NextLine(error);
       if (!folder) {
-        if (error.Number != 0 && StopProgram(error)) return Step::Abandon;
+        if (error.Number != 0 && StopProgram(error, listPath_)) return Step::Abandon;
         return Step::Next;
       }
       const Step step = SearchFolder(*folder, *folder + "/");
@@ -215,11 +227,13 @@ class Run {
   bool searchOnly_;
   RunHost& host_;
   std::string root_;
+  std::string listPath_;
   std::string pattern_;
   std::string findText_;
   std::string replaceText_;
   std::int32_t compareMode_ = 0;
   FileScanOptions scanOptions_;
+  RewrittenFiles rewritten_;
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
 };
 

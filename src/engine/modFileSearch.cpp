@@ -260,12 +260,13 @@ class Rewrite {
   }
 
   // Flushes, gives the scratch file the file's owner and permission bits, and
-  // renames it over the file.
-  bool Commit() {
+  // renames it over the file. `written` receives the identity of the new file.
+  bool Commit(struct stat& written) {
     if (!Flush()) return false;
     const int fd = scratch_.Get();
     if (geteuid() == 0 && CurrentFileOps().Fchown(fd, st_.st_uid, st_.st_gid) != 0) return FailErrno(errno);
     if (CurrentFileOps().Fchmod(fd, st_.st_mode & 07777) != 0) return FailErrno(errno);
+    if (CurrentFileOps().Fstat(fd, &written) != 0) return FailErrno(errno);
     if (scratch_.Close() != 0) return FailErrno(errno);
     // A file that changed while it was read (another program writing it) is left
     // to that program: renaming over it would throw its changes away.
@@ -387,6 +388,7 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
   if (!OpenForScan(filePath, fd, st, options.FolderFd)) return -1;
   const std::int64_t m = static_cast<std::int64_t>(matcher.Length());
   if (m == 0) return 0;
+  if (options.Rewritten != nullptr && options.Rewritten->Contains(st.st_dev, st.st_ino)) return 0;
 
   std::unique_ptr<Rewrite> active;
   std::int64_t count = 0;
@@ -419,7 +421,10 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
       });
   if (!ok) return -1;
   if (count == 0) return 0;
-  return active->Commit() ? count : -1;
+  struct stat written {};
+  if (!active->Commit(written)) return -1;
+  if (options.Rewritten != nullptr) options.Rewritten->Add(written.st_dev, written.st_ino);
+  return count;
 }
 
 void DeleteFileQuietly(const std::string& path) { CurrentFileOps().Unlink(path.c_str()); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,19 @@ ErrorInfo& LastError();
 /// Lets the window (or whoever drives the scan) handle its pending events.
 using PendingEvents = std::function<void()>;
 
+/// The files (device and inode) a replacing run has written. A second path that
+/// leads to one of them (a link to a file the run already rewrote) must not
+/// rewrite it again: with a replacement that holds the search text, that would
+/// replace the replacement.
+class RewrittenFiles {
+ public:
+  bool Contains(std::uint64_t device, std::uint64_t inode) const { return files_.contains({device, inode}); }
+  void Add(std::uint64_t device, std::uint64_t inode) { files_.insert({device, inode}); }
+
+ private:
+  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
+};
+
 /// What a per-file operation needs besides its designed arguments.
 struct FileScanOptions {
   /// Called on entry and before every 500th block; may be empty.
@@ -34,6 +48,10 @@ struct FileScanOptions {
   /// again for every file. A replacement rewrites the file only while its path
   /// still leads to the file that was opened.
   int FolderFd = -1;
+  /// A replacing run's record of the files it wrote (none: every path is
+  /// rewritten). A file found in it is left alone and reported as holding no
+  /// occurrence; a file rewritten is added.
+  RewrittenFiles* Rewritten = nullptr;
 };
 
 /// Counts the occurrences of findText (UTF-8, converted to the code page) in the

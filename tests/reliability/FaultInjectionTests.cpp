@@ -133,12 +133,12 @@ std::vector<WalkFaultCase> WalkFaultCases(const std::string& root) {
   return {
       {"folder vanishes during the listing",
        {{.Call = Op::OpenDir, .PathPart = "/bad", .Errno = 0, .Before = removeFolder}},
-       {MessageAnswer::Ok, MessageAnswer::No}, openingBox + test::StopBox(76), 2, false},
+       {MessageAnswer::Ok, MessageAnswer::No}, openingBox + test::StopBox(76, root + "bad"), 2, false},
       {"folder vanishes before its files are searched",
        {{.Call = Op::OpenDir, .PathPart = "/bad", .Errno = 0, .Skip = 1, .Before = removeFolder}},
-       {MessageAnswer::No}, test::StopBox(76), 2, false},
+       {MessageAnswer::No}, test::StopBox(76, root + "bad"), 2, false},
       {"folder without read permission", {{Op::OpenDir, "/bad", EACCES}}, {MessageAnswer::Ok, MessageAnswer::No},
-       openingBox + test::StopBox(52), 2, true},
+       openingBox + test::StopBox(52, root + "bad"), 2, true},
       {"reading the root's entries fails while listing",
        {{.Call = Op::ReadDir, .PathPart = root, .Errno = EIO, .Times = 1}},
        {MessageAnswer::Yes},
@@ -146,11 +146,11 @@ std::vector<WalkFaultCase> WalkFaultCases(const std::string& root) {
            "\rThis occurred while getting directory structure.\rDo you want to continue ?]",
        2, true},
       {"folder-list file cannot be written", {{Op::Write, "~lstdr.tvq", ENOSPC}}, {MessageAnswer::No},
-       test::StopBox(61), 2, true},
+       test::StopBox(61, GetTempDirectory() + DirectoryListFile), 2, true},
       {"folder-list file cannot be read back", {{Op::Read, "~lstdr.tvq", EIO}}, {MessageAnswer::No},
-       test::StopBox(57), 2, true},
+       test::StopBox(57, GetTempDirectory() + DirectoryListFile), 2, true},
       {"a listed folder's files cannot be listed", {{.Call = Op::ReadDir, .PathPart = "/bad", .Errno = EIO, .Skip = 4}},
-       {MessageAnswer::No}, test::StopBox(57), 2, true},
+       {MessageAnswer::No}, test::StopBox(57, root + "bad"), 2, true},
   };
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ErrorNumbers.h"
 #include "RecordingHost.h"
 #include "RunSearch.h"
 #include "TempFolder.h"
@@ -58,9 +59,10 @@ inline std::string ErrorEntryFor(int number, const std::string& description, con
          "\r\nCurrent file at time of error: " + path + "\r\n";
 }
 
-/// The box the run shows when one of its own steps fails.
-inline std::string StopBox(int number) {
-  return "[box Error: Error # " + std::to_string(number) + ": \r\rWould you like to stop the program?]";
+/// The box the run shows when one of its own steps fails on path.
+inline std::string StopBox(int number, const std::string& path) {
+  return "[box Error: Error # " + std::to_string(number) + ": " + ErrorFromNumber(number).Description + "\r" + path +
+         "\r\rWould you like to stop the program?]";
 }
 
 /// A run over a small tree: two good files in the root and one in "bad/",
