@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "TempFolder.h"
@@ -15,17 +18,20 @@ using test::TempFolder;
 struct CliResult {
   int ExitCode;
   std::string Out;
+  std::string Err;
 };
 
 // Runs trovix-cli with standard input from /dev/null (not a terminal).
 CliResult RunCli(const std::string& arguments) {
-  const std::string command = std::string(TROVIX_CLI) + " " + arguments + " </dev/null 2>/dev/null";
+  const TempFolder errDir;
+  const std::string errFile = errDir / "stderr";
+  const std::string command = std::string(TROVIX_CLI) + " " + arguments + " </dev/null 2>'" + errFile + "'";
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
   while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
 }
 
 TEST(Cli, ExitCodesTellWhatHappened) {
@@ -67,6 +73,64 @@ TEST(Cli, LogGoesToStandardOutputWithLfAndToTheLogFileWithCrLf) {
   EXPECT_EQ(saved.substr(saved.size() - 4), "\r\n\r\n");
   EXPECT_NE(result.Out.find("Your search string was found 1 times in 1 files out of 1 total files searched.\n"),
             std::string::npos);
+}
+
+// Bad input ends the program with status 2 before any file is searched or
+// changed, with a message that names what is wrong.
+TEST(Cli, BadInputIsRefusedBeforeAnythingHappens) {
+  TempFolder dir;
+  const std::string file = dir.Write("a.txt", "abc");
+  const std::string folder = "'" + dir.Path() + "'";
+  const std::string replace = "--silent --replace X ";
+  struct Case {
+    std::string Arguments;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {replace + "'" + (dir / "nowhere") + "' '*.txt' abc", dir / "nowhere" + ": no such folder"},
+      {replace + "'" + file + "' '*.txt' abc", file + ": not a folder"},
+      {replace + "--log '" + (dir / "no/such.log") + "' " + folder + " '*.txt' abc",
+       "cannot save the log to " + (dir / "no/such.log") + ": Error 76: Path not found"},
+      {replace + "--log " + folder + " " + folder + " '*.txt' abc",
+       "cannot save the log to " + dir.Path() + ": Error 75: Path/File access error"},
+      {folder + " '*.txt' abc --replace", "--replace needs a value"},
+      {replace + folder + " '*.txt' abc --log", "--log needs a value"},
+  };
+  for (const Case& c : cases) {
+    const CliResult result = RunCli(c.Arguments);
+    EXPECT_EQ(result.ExitCode, 2) << c.Arguments;
+    EXPECT_EQ(result.Out, "") << c.Arguments << ": no log";
+    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.Arguments << "\n" << result.Err;
+  }
+  EXPECT_EQ(ReadFile(file), "abc");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+// The first trees a new user meets: folders holding dangling links, and a
+// link to a file of the same folder.
+TEST(Cli, DanglingLinksAndSecondPathsToAFile) {
+  TempFolder dir;
+  for (int i = 1; i <= 6; ++i) {
+    dir.Write("d/f" + std::to_string(i) + ".txt", "needle\n");
+    ASSERT_EQ(symlink(("missing" + std::to_string(i)).c_str(), (dir / ("d/link" + std::to_string(i))).c_str()), 0);
+  }
+  const CliResult dangling = RunCli("--silent --replace X '" + (dir / "d") + "' '*.txt' needle");
+  EXPECT_EQ(dangling.ExitCode, 0) << dangling.Err;
+  EXPECT_NE(dangling.Out.find("found 6 times in 6 files out of 6 total"), std::string::npos) << dangling.Out;
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(ReadFile(dir / ("d/f" + std::to_string(i) + ".txt")), "X\n");
+
+  const std::string a = dir.Write("e/a.txt", "foo\n");
+  ASSERT_EQ(symlink("a.txt", (dir / "e/b.txt").c_str()), 0);
+  const CliResult twice = RunCli("--silent --subdirs --replace foobar '" + (dir / "e") + "' '*.txt' foo");
+  EXPECT_EQ(twice.ExitCode, 0) << twice.Err;
+  EXPECT_EQ(ReadFile(a), "foobar\n");
+}
+
+TEST(Cli, PatternOfWideCharactersIsValid) {
+  TempFolder dir;
+  dir.Write("a.\xC3\xA9\xC3\xA9", "abc");  // a.éé
+  EXPECT_EQ(RunCli("--ignore-case '" + dir.Path() + "' '*.\xC3\x89\xC3\x89' abc").ExitCode, 0);  // *.ÉÉ
+  EXPECT_EQ(RunCli("'" + dir.Path() + "' '*.\xE5\x8F\xB2\xE5\x8F\xB2' abc").ExitCode, 1);  // *.史史: valid, no file
 }
 
 }  // namespace

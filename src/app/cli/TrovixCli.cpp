@@ -1,6 +1,9 @@
 // trovix-cli: runs a search or a replacement over a folder without the window.
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -8,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CliHost.h"
+#include "ErrorNumbers.h"
 #include "ProTimer.h"
 #include "ProgramVersion.h"
 #include "RunSearch.h"
@@ -53,6 +59,7 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
   CliRequest request;
   std::vector<std::string> positional;
   bool optionsEnded = false;
+  bool badUsage = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -62,6 +69,7 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
     const auto value = [&](const char* name) -> std::optional<std::string> {
       if (i + 1 >= argc) {
         std::cerr << "trovix-cli: " << name << " needs a value\n";
+        badUsage = true;
         return std::nullopt;
       }
       return std::string(argv[++i]);
@@ -93,11 +101,11 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
       request.Silent = true;
     } else {
       std::cerr << "trovix-cli: unknown option " << arg << "\n";
-      positional.clear();
+      badUsage = true;
       break;
     }
   }
-  if (positional.size() != 3) {
+  if (badUsage || positional.size() != 3) {
     std::cerr << kUsage;
     exitCode = Refused;
     return std::nullopt;
@@ -112,6 +120,48 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
 
 void OnInterrupt(int) { CliHost::interrupted = 1; }
 
+// Why FOLDER cannot be searched, or nothing when it can.
+std::optional<std::string> FolderProblem(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "no such folder";
+    if (errno == ENOTDIR) return "not a folder";
+    return std::string("cannot be read (") + std::strerror(errno) + ")";
+  }
+  if (!S_ISDIR(st.st_mode)) return "not a folder";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  closedir(dir);
+  return std::nullopt;
+}
+
+// Why the log could not be saved to path after the run, or nothing. The log is
+// saved through a scratch file beside it (beside a link's target), so the file,
+// when present, must be a writable file and its folder must take new files.
+std::optional<trovix::ErrorInfo> LogFileProblem(const std::string& path) {
+  using trovix::ErrorFromErrno;
+  using trovix::ErrorFromNumber;
+  std::string target = path;
+  struct stat st {};
+  char resolved[PATH_MAX];
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
+    target = resolved;
+  }
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+      return ErrorFromNumber(trovix::ErrorNumber::PathFileAccessError);
+    }
+  } else if (errno != ENOENT) {
+    return ErrorFromErrno(errno);
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    return errno == ENOENT ? ErrorFromNumber(trovix::ErrorNumber::PathNotFound) : ErrorFromErrno(errno);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +169,18 @@ int main(int argc, char** argv) {
   int exitCode = Refused;
   const std::optional<CliRequest> request = ParseArguments(argc, argv, exitCode);
   if (!request) return exitCode;
+  // Bad input is refused before anything is searched or changed.
+  if (const auto problem = FolderProblem(request->Folder)) {
+    std::cerr << "trovix-cli: " << request->Folder << ": " << *problem << "\n";
+    return Refused;
+  }
+  if (!request->LogFile.empty()) {
+    if (const auto problem = LogFileProblem(request->LogFile)) {
+      std::cerr << "trovix-cli: cannot save the log to " << request->LogFile << ": Error " << problem->Number << ": "
+                << problem->Description << "\n";
+      return Refused;
+    }
+  }
 
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -140,10 +202,12 @@ int main(int argc, char** argv) {
   if (!request->LogFile.empty()) {
     trovix::ErrorInfo error;
     if (!trovix::WriteTextFile(request->LogFile, host.LogText().View(), &error)) {
+      // The run has already happened: its changes stand, and the exit status says
+      // that something failed rather than that nothing was done.
+      const bool changed = request->Replace && trovix::SharedRunCounters().FilesMatched > 0;
       std::cerr << "trovix-cli: cannot save the log to " << request->LogFile << ": Error " << error.Number << ": "
-                << error.Description << "\n";
-      exitCode = Refused;
-      return exitCode;
+                << error.Description << (changed ? " (the files listed in the log were changed)" : "") << "\n";
+      return SomeFailed;
     }
   }
   if (isatty(STDERR_FILENO) != 0) std::cerr << "Elapse Process Time: " << timer.ElapsedString() << "\n";
