@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "\n"
     "The activity log goes to standard output. A replacing run asks for confirmation on\n"
     "the terminal unless --silent is given. Ctrl-C stops the run after the current file.\n"
-    "Exit status: 0 found, 1 nothing found, 2 refused or bad input, 3 finished but some\n"
-    "files or folders could not be read or rewritten (see the log's error entries), 130 stopped.\n";
+    "Exit status: 0 found, 1 nothing found, 2 refused or bad input (nothing searched or\n"
+    "changed), 3 finished but some files or folders could not be read or rewritten (see the\n"
+    "log's error entries) or the log could not be saved afterwards, 130 stopped.\n";
 
 std::string VersionText() {
   return std::to_string(trovix::VersionMajor) + "." + std::to_string(trovix::VersionMinor) + ".0." +
