@@ -251,8 +251,28 @@ TEST(WriteTextFile, WritesTextThenCrLfAndReplacesAnExistingFile) {
   ASSERT_TRUE(WriteTextFile(path, "line 1\r\nline 2"));
   EXPECT_EQ(ReadFile(path), "line 1\r\nline 2\r\n");
   ErrorInfo error;
+  LastError() = ErrorInfo{.Number = 61, .Description = "Disk full"};
   EXPECT_FALSE(WriteTextFile(dir / "no/such/folder.txt", "x", &error));
-  EXPECT_NE(error.Number, 0);
+  EXPECT_EQ(error.Number, 53);
+  EXPECT_EQ(LastError().Number, 61) << "saving a log leaves the run's error slots alone";
+}
+
+TEST(WriteTextFile, KeepsModeAndOwnerOfTheFileItReplaces) {
+  TempFolder dir;
+  const std::string path = dir.Write("log.txt", "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
+  }
+  ASSERT_TRUE(WriteTextFile(path, "new"));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+  }
 }
 
 }  // namespace
