@@ -66,11 +66,26 @@ void RemoveStaleBackendConfigs() {
   }
 }
 
+// AppArmor's profile for the backend, when enforced, lets it read no settings
+// but /etc/cups/cups-pdf.conf, so a queue of its own could not have its own
+// output folder.
+bool BackendConfinedByAppArmor() {
+  QFile profiles(QStringLiteral("/sys/kernel/security/apparmor/profiles"));
+  if (!profiles.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : profiles.readAll().split('\n'))
+    if (line.startsWith(QByteArray(PdfBackend) + ' ') && line.contains("(enforce)")) return true;
+  return false;
+}
+
 }  // namespace
 
 QByteArray RunTool(const QString& program, const QStringList& arguments, int* exitCode,
                    std::chrono::milliseconds timeout, QByteArray* errors) {
   QProcess process;
+  // The tools' answers are read by their English texts.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  process.setProcessEnvironment(environment);
   process.start(program, arguments);
   const bool finished = process.waitForStarted(5000) && process.waitForFinished(static_cast<int>(timeout.count()));
   if (!finished && process.state() != QProcess::NotRunning) {
@@ -132,6 +147,10 @@ std::string PrivateCups::Start() {
     return std::string(PdfBackend) + " must be owned by root with mode 0700 for cupsd to run it as root; it is owned by uid " +
            std::to_string(backend.st_uid) + " with mode " + mode;
   }
+
+  if (BackendConfinedByAppArmor())
+    return std::string("AppArmor confines ") + PdfBackend +
+           " (enforce mode): it would read only /etc/cups/cups-pdf.conf and ignore the test queue's settings";
 
   // Under /tmp rather than $TMPDIR: cupsd runs its filters as user lp, which
   // must be able to reach the spool inside this folder.

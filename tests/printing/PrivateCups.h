@@ -61,9 +61,9 @@ class PrivateCups {
   std::map<std::string, std::optional<QByteArray>> savedEnvironment_;
 };
 
-/// Runs a command with the current environment and returns its standard
-/// output; a command that does not end within timeout is killed. exitCode
-/// receives the exit code (-1 when it did not run or was killed).
+/// Runs a command with the current environment, in the C locale, and returns
+/// its standard output; a command that does not end within timeout is killed.
+/// exitCode receives the exit code (-1 when it did not run or was killed).
 QByteArray RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr,
                    std::chrono::milliseconds timeout = std::chrono::seconds(30), QByteArray* errors = nullptr);
 
