@@ -20,7 +20,7 @@ class DirectoryWalk {
  public:
   DirectoryWalk(RunHost& host, DirectoryListWriter& listFile) : host_(host), listFile_(listFile) {}
 
-  WalkOutcome Outcome() const { return outcome_; }
+  WalkResult Result() const { return WalkResult{.Outcome = outcome_, .FailedFolders = failures_}; }
 
   void Walk(const std::string& folder) {
     if (outcome_ != WalkOutcome::Complete) return;
@@ -87,13 +87,15 @@ class DirectoryWalk {
   }
 
   void Failure(const std::string& p, const std::string& entry, const ErrorInfo& error) {
+    ++failures_;
     if (error.Number == ErrorNumber::BadFileName) {
       host_.ShowMessage(MessageBoxRequest{
           .Text = "Error opening " + p + "\r" + SignedNumber(error.Number) + ": " + error.Description + "\r" +
                   "occurred while getting directory structure.",
           .Buttons = MessageButtons::Ok,
           .Icon = MessageIcon::Critical,
-          .Title = kBoxTitle});
+          .Title = kBoxTitle,
+          .Kind = MessageKind::Information});
       AppendFolderError(host_.Log(), host_.DateTimeStamp(), p);
       return;
     }
@@ -103,21 +105,23 @@ class DirectoryWalk {
                 "Do you want to continue ?",
         .Buttons = MessageButtons::YesNo,
         .Icon = MessageIcon::Critical,
-        .Title = kBoxTitle});
+        .Title = kBoxTitle,
+        .Kind = MessageKind::DirectoryStructure});
     if (answer != MessageAnswer::Yes) EndWalk(WalkOutcome::Abandoned);
   }
 
   RunHost& host_;
   DirectoryListWriter& listFile_;
   WalkOutcome outcome_ = WalkOutcome::Complete;
+  int failures_ = 0;
 };
 
 }  // namespace
 
-WalkOutcome BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile) {
+WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile) {
   DirectoryWalk walk(host, listFile);
   walk.Walk(folder);
-  return walk.Outcome();
+  return walk.Result();
 }
 
 }  // namespace trovix

@@ -12,9 +12,9 @@ bool FailScan(const ErrorInfo& error) {
 }
 
 std::shared_ptr<const Matcher> CachedMatcher(std::string_view findText, CompareMode mode) {
-  static std::string cachedText;
-  static CompareMode cachedMode = CompareMode::Binary;
-  static std::shared_ptr<const Matcher> cached;
+  thread_local std::string cachedText;
+  thread_local CompareMode cachedMode = CompareMode::Binary;
+  thread_local std::shared_ptr<const Matcher> cached;
   if (!cached || cachedText != findText || cachedMode != mode) {
     cached = std::make_shared<const Matcher>(CodePage::System().FromUtf8(findText), mode);
     cachedText.assign(findText);

@@ -33,7 +33,7 @@ inline constexpr std::size_t kBlocksPerRead = 64;
 /// Records a failure of the scan in the error slots; false, so that callers can return it.
 bool FailScan(const ErrorInfo& error);
 
-/// The matcher for findText, shared while a run asks for the same text. A scan
+/// The matcher for findText, kept (per thread) while a run asks for the same text. A scan
 /// holds on to its matcher, so that a scan started from inside it (through the
 /// pending events) with another text cannot pull it away.
 std::shared_ptr<const Matcher> CachedMatcher(std::string_view findText, CompareMode mode);
@@ -69,9 +69,9 @@ class ScanBuffer {
   unsigned char* Data() const { return data_; }
 
  private:
-  static inline std::unique_ptr<unsigned char[]> shared_;
-  static inline std::size_t sharedSize_ = 0;
-  static inline bool sharedInUse_ = false;
+  static inline thread_local std::unique_ptr<unsigned char[]> shared_;
+  static inline thread_local std::size_t sharedSize_ = 0;
+  static inline thread_local bool sharedInUse_ = false;
   std::unique_ptr<unsigned char[]> own_;
   unsigned char* data_ = nullptr;
 };

@@ -40,14 +40,15 @@ class Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  RunOutcome Execute() {
+  RunResult Execute() {
     RunFlags& flags = host_.Flags();
     flags.StopRequested = false;
     flags.Paused = false;
     host_.EnableForm("stop");
-    const RunOutcome outcome = Steps();
+    result_.Outcome = Steps();
+    if (countersZeroed_) SharedRunCounters() = result_.Counters;
     host_.EnableForm("start");
-    return outcome;
+    return result_;
   }
 
  private:
@@ -77,7 +78,7 @@ class Run {
       listPath_ = GetTempDirectory() + DirectoryListFile;
       if (listFile.Open(listPath_, error)) {
         listReadBack_ = listFile.TakeReadBack();
-        BuildDirectoryList(root_, host_, listFile);
+        result_.FailedFolders += BuildDirectoryList(root_, host_, listFile).FailedFolders;
         if (!listFile.Close(error) && StopProgram(error, listPath_)) return RunOutcome::Abandoned;
         listBuilt = true;
       } else if (StopProgram(error, listPath_)) {
@@ -93,7 +94,8 @@ class Run {
                                                 .IncludeSubfolders = host_.IncludeSubfoldersValue() != 0,
                                                 .IgnoreCase = host_.IgnoreCaseValue() != 0,
                                                 .RootPath = host_.FolderPath()});
-    SharedRunCounters() = RunCounters{};
+    result_.Counters = RunCounters{};
+    countersZeroed_ = true;
     pattern_ = host_.FilePattern();
     compareMode_ = host_.IgnoreCaseValue() == 1 ? 1 : 0;
     findText_ = findText;
@@ -118,7 +120,7 @@ class Run {
     }
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
 
-    AppendLogSummary(host_.Log(), SharedRunCounters());
+    AppendLogSummary(host_.Log(), result_.Counters);
     if (!ClearScratchFiles()) return RunOutcome::Abandoned;
     host_.EnableLogButtons();
     return RunOutcome::Completed;
@@ -139,7 +141,8 @@ class Run {
 
   // Shows an OK box with the program's title; false so that callers can return it.
   bool Message(const std::string& text) {
-    host_.ShowMessage(MessageBoxRequest{.Text = text, .Buttons = MessageButtons::Ok, .Title = ProgramName});
+    host_.ShowMessage(MessageBoxRequest{
+        .Text = text, .Buttons = MessageButtons::Ok, .Title = ProgramName, .Kind = MessageKind::Information});
     return false;
   }
 
@@ -149,19 +152,22 @@ class Run {
                          host_.IgnoreCaseValue() == 1);
     return host_.ShowMessage(MessageBoxRequest{.Text = text,
                                                .Buttons = MessageButtons::YesNo,
-                                               .Title = RunText::ConfirmationTitle}) == MessageAnswer::Yes;
+                                               .Title = RunText::ConfirmationTitle,
+                                               .Kind = MessageKind::Confirmation}) == MessageAnswer::Yes;
   }
 
   // The box for a failure of the run's own steps, naming the failure and the
   // path it concerns; true when the user chose to stop.
   bool StopProgram(const ErrorInfo& error, const std::string& path) {
+    ++result_.FailedSteps;
     const std::string number = (error.Number < 0 ? "" : " ") + std::to_string(error.Number);
     const MessageAnswer answer = host_.ShowMessage(
         MessageBoxRequest{.Text = "Error #" + number + ": " + error.Description + "\r" + path + "\r\r" +
                                   RunText::StopQuestion,
                           .Buttons = MessageButtons::YesNoCancel,
                           .Icon = MessageIcon::Critical,
-                          .Title = "Error"});
+                          .Title = "Error",
+                          .Kind = MessageKind::StopAfterFailure});
     return answer == MessageAnswer::Yes;
   }
 
@@ -191,8 +197,9 @@ class Run {
       host_.FileStarted(filePath);
       const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, options)
                                               : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, options);
-      LogFileResult(host_.Log(), SharedRunCounters(), result, filePath, host_.FolderPath(), LastError(),
+      LogFileResult(host_.Log(), result_.Counters, result, filePath, host_.FolderPath(), LastError(),
                     result == -1 ? host_.DateTimeStamp() : std::string());
+      if (result == -1) ++result_.FailedFiles;
       while (flags.Paused) {
         if (flags.StopRequested) return Step::Stop;
         host_.WaitForEvents();
@@ -234,6 +241,8 @@ class Run {
   std::int32_t compareMode_ = 0;
   FileScanOptions scanOptions_;
   RewrittenFiles rewritten_;
+  RunResult result_;
+  bool countersZeroed_ = false;  // the counters are this run's once its header is written
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
 };
 
@@ -268,8 +277,8 @@ std::string ConfirmationText(const std::string& findText, const std::string& rep
   return text;
 }
 
-RunOutcome RunSearch(bool searchOnly, RunHost& host) {
-  if (g_runInProgress) return RunOutcome::Busy;
+RunResult RunSearch(bool searchOnly, RunHost& host) {
+  if (g_runInProgress) return RunResult{};  // Busy
   RunGuard guard;
   Run run(searchOnly, host);
   return run.Execute();

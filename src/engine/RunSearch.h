@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ActivityLog.h"
@@ -14,6 +15,21 @@ enum class RunOutcome {
   Stopped,    ///< Stop was pressed; no summary
   Abandoned,  ///< a failure of the run's own steps, and the user chose to stop
   Completed,  ///< the summary was written
+};
+
+/// What one run did: how it ended, its counters, and how many files and
+/// folders failed (each failed file is an error entry of the log; each failed
+/// folder or step of the run was reported in a box).
+struct RunResult {
+  RunOutcome Outcome = RunOutcome::Busy;
+  RunCounters Counters;
+  std::int64_t FailedFiles = 0;
+  std::int64_t FailedFolders = 0;
+  /// Failures of the run's own steps (its scratch files, the folder list).
+  std::int64_t FailedSteps = 0;
+
+  bool AnyFailure() const { return FailedFiles + FailedFolders + FailedSteps > 0; }
+  friend bool operator==(const RunResult& result, RunOutcome outcome) { return result.Outcome == outcome; }
 };
 
 /// Names of the run's scratch files in the temporary folder.
@@ -37,7 +53,8 @@ inline constexpr const char* Searching = "...searching files";
 inline constexpr const char* StopQuestion = "Would you like to stop the program?";
 }  // namespace RunText
 
-/// The run's counters; they exist once for the program.
+/// The counters of the last run, published when it ends, for readers that
+/// look at them after a run (the result of RunSearch carries the same).
 RunCounters& SharedRunCounters();
 
 /// True while a run is in progress.
@@ -55,6 +72,6 @@ std::string ConfirmationText(const std::string& findText, const std::string& rep
 /// confirmation before replacing, lists the subfolders when asked, counts or
 /// replaces in every matching file and logs each outcome and the summary. A
 /// call made while a run is in progress returns Busy at once.
-RunOutcome RunSearch(bool searchOnly, RunHost& host);
+RunResult RunSearch(bool searchOnly, RunHost& host);
 
 }  // namespace trovix

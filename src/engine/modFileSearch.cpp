@@ -123,7 +123,8 @@ std::string RewriteTarget(const std::string& filePath, const std::string& rootFo
 }  // namespace
 
 ErrorInfo& LastError() {
-  static ErrorInfo slots;
+  // One slot per thread: a scan on another thread never writes over this one's.
+  thread_local ErrorInfo slots;
   return slots;
 }
 

@@ -16,8 +16,8 @@ namespace trovix {
 inline constexpr std::size_t ChunkSize = 4096;
 inline constexpr std::int64_t EventBlockInterval = 500;
 
-/// The shared error slots: the last failure of CountInFile or ReplaceInFile.
-/// Written before those return -1, never cleared.
+/// The error slots: the last failure of CountInFile or ReplaceInFile on the
+/// calling thread. Written before those return -1, never cleared.
 ErrorInfo& LastError();
 
 /// Lets the window (or whoever drives the scan) handle its pending events.

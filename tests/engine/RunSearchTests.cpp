@@ -232,6 +232,30 @@ TEST_F(RunFixture, FailedFileGetsAnErrorEntryAndTheRunGoesOn) {
                                  "/b.txt\r\n" + kSep + "\r\n" + Summary(1, 1, 2));
 }
 
+TEST_F(RunFixture, ResultCarriesCountersAndFailures) {
+  dir.Write("a.txt", "abc abc");
+  const std::string vanishing = dir.Write("b.txt", "abc");
+  dir.Write("c.txt", "none");
+  host.onEvents = [&] { std::filesystem::remove(vanishing); };
+  const RunResult result = RunSearch(true, host);
+  EXPECT_EQ(result.Outcome, RunOutcome::Completed);
+  EXPECT_EQ(result.Counters.TotalMatches, 2);
+  EXPECT_EQ(result.Counters.FilesMatched, 1);
+  EXPECT_EQ(result.Counters.FilesSearched, 3);
+  EXPECT_EQ(result.FailedFiles, 1);
+  EXPECT_EQ(result.FailedFolders + result.FailedSteps, 0);
+  EXPECT_TRUE(result.AnyFailure());
+
+  RecordingHost missing;
+  missing.folder = dir / "missing";
+  missing.find = "abc";
+  missing.answers = {MessageAnswer::No};
+  const RunResult failed = RunSearch(true, missing);
+  EXPECT_EQ(failed.Outcome, RunOutcome::Completed);
+  EXPECT_EQ(failed.FailedSteps, 1) << "the root could not be listed";
+  EXPECT_EQ(failed.Counters.FilesSearched, 0);
+}
+
 TEST_F(RunFixture, TableFullOn514thSubfolder) {
   for (int i = 0; i < 514; ++i) dir.Folder("d" + std::to_string(1000 + i) + "/inner");
   host.include = 1;
@@ -263,7 +287,7 @@ TEST_F(RunFixture, SecondRunInsideARunIsRefused) {
   RunOutcome inner = RunOutcome::Completed;
   host.onEvents = [&] {
     RecordingHost other;
-    inner = RunSearch(true, other);
+    inner = RunSearch(true, other).Outcome;
   };
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   EXPECT_EQ(inner, RunOutcome::Busy);

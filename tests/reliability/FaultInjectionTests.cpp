@@ -81,7 +81,7 @@ TEST_P(FileFault, GivesItsErrorEntryLeavesTheFileAndGoesOn) {
   RunOutcome outcome;
   {
     FaultyFileOps faults(c.Faults);
-    outcome = RunSearch(c.SearchOnly, host);
+    outcome = RunSearch(c.SearchOnly, host).Outcome;
     injected = faults.Injected();
   }
   EXPECT_EQ(outcome, RunOutcome::Completed);
@@ -170,7 +170,7 @@ TEST_F(TreeRun, WalkFailuresShowTheirBoxAndTheRunGoesOn) {
     RunOutcome outcome;
     {
       FaultyFileOps faults(c.Faults);
-      outcome = RunSearch(false, host);
+      outcome = RunSearch(false, host).Outcome;
       EXPECT_GT(faults.Injected(), 0) << "the fault never struck";
     }
     EXPECT_EQ(outcome, RunOutcome::Completed);

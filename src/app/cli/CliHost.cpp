@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "RunSearch.h"
 
 namespace trovix {
 
@@ -37,24 +36,28 @@ CliHost::CliHost(CliRequest request) : request_(std::move(request)), folderPath_
 
 MessageAnswer CliHost::ShowMessage(const MessageBoxRequest& request) {
   EndProgress();
-  if (request.Icon == MessageIcon::Critical) failureBoxes_ = true;
   std::cerr << request.Title << ": " << ForTerminal(request.Text) << "\n";
   if (request.Buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-  const bool confirmation = request.Title == RunText::ConfirmationTitle;
+  const bool confirmation = request.Kind == MessageKind::Confirmation;
   if (!interactive_) {
-    // Nobody can answer: a replacement is never confirmed on someone's behalf,
-    // while a question after a failure gets the answer that lets the run go on
-    // (the failure stays in the log and in the exit status).
-    if (confirmation) {
-      std::cerr << "Not confirmed: standard input is not a terminal (use --silent to replace without asking).\n";
-      return MessageAnswer::No;
+    // Nobody can answer, so the answer follows from what the box is for: a
+    // replacement is never confirmed on someone's behalf, while a question after
+    // a failure gets the answer that lets the run go on (the failure stays in
+    // the log and in the exit status). A question of any other kind is refused.
+    switch (request.Kind) {
+      case MessageKind::StopAfterFailure:
+        std::cerr << "(answered No)\n";
+        return MessageAnswer::No;
+      case MessageKind::DirectoryStructure:
+        std::cerr << "(answered Yes)\n";
+        return MessageAnswer::Yes;
+      case MessageKind::Confirmation:
+        std::cerr << "Not confirmed: standard input is not a terminal (use --silent to replace without asking).\n";
+        return MessageAnswer::No;
+      default:
+        std::cerr << "(refused: standard input is not a terminal)\n";
+        return request.Buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::No;
     }
-    if (std::string_view(request.Text).ends_with(RunText::StopQuestion)) {
-      std::cerr << "(answered No)\n";
-      return MessageAnswer::No;
-    }
-    std::cerr << "(answered Yes)\n";
-    return MessageAnswer::Yes;
   }
   return Ask(confirmation ? "Replace? [y/N] " : "Yes? [y/N] ") ? MessageAnswer::Yes : MessageAnswer::No;
 }

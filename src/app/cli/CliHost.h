@@ -52,8 +52,6 @@ class CliHost final : public RunHost {
   const TextLogBox& LogText() const { return log_; }
   /// Clears the progress line before the final output.
   void EndProgress();
-  /// True once a box has reported a failure (a folder that could not be read, ...).
-  bool FailureReported() const { return failureBoxes_; }
 
   /// Set by the SIGINT handler.
   static volatile std::sig_atomic_t interrupted;
@@ -73,7 +71,6 @@ class CliHost final : public RunHost {
   long long filesStarted_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
   bool lineShown_ = false;
-  bool failureBoxes_ = false;
 };
 
 }  // namespace trovix

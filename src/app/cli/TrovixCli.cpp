@@ -192,10 +192,7 @@ int main(int argc, char** argv) {
   CliHost host(*request);
   trovix::ProTimer timer;
   timer.Start();
-  // Only a file that fails fills the error slots, so a filled slot after the
-  // run means the log holds an error entry.
-  trovix::LastError() = {};
-  const trovix::RunOutcome outcome = trovix::RunSearch(!request->Replace, host);
+  const trovix::RunResult result = trovix::RunSearch(!request->Replace, host);
   timer.StopTime();
   host.EndProgress();
 
@@ -205,7 +202,7 @@ int main(int argc, char** argv) {
     if (!trovix::WriteTextFile(request->LogFile, host.LogText().View(), &error)) {
       // The run has already happened: its changes stand, and the exit status says
       // that something failed rather than that nothing was done.
-      const bool changed = request->Replace && trovix::SharedRunCounters().FilesMatched > 0;
+      const bool changed = request->Replace && result.Counters.FilesMatched > 0;
       std::cerr << "trovix-cli: cannot save the log to " << request->LogFile << ": Error " << error.Number << ": "
                 << error.Description << (changed ? " (the files listed in the log were changed)" : "") << "\n";
       return SomeFailed;
@@ -213,10 +210,10 @@ int main(int argc, char** argv) {
   }
   if (isatty(STDERR_FILENO) != 0) std::cerr << "Elapse Process Time: " << timer.ElapsedString() << "\n";
 
-  switch (outcome) {
+  switch (result.Outcome) {
     case trovix::RunOutcome::Completed:
-      if (trovix::LastError().Number != 0 || host.FailureReported()) return SomeFailed;
-      return trovix::SharedRunCounters().TotalMatches > 0 ? Found : NothingFound;
+      if (result.AnyFailure()) return SomeFailed;
+      return result.Counters.TotalMatches > 0 ? Found : NothingFound;
     case trovix::RunOutcome::Stopped: return Stopped;
     default: return Refused;
   }
