@@ -164,7 +164,9 @@ class PrintThroughCups : public ::testing::Test {
     const int endedBefore = cups_->EndedJobs();
     const QStringList pdfsBefore = cups_->Pdfs();
     print();
+    // A message box means that nothing went to the printer: no job to wait for.
     EXPECT_EQ(messages_->shown, std::vector<std::string>()) << "printing showed a message";
+    if (!messages_->shown.empty()) return nullptr;
     EXPECT_TRUE(cups_->WaitForJobs(endedBefore + 1, JobTimeout))
         << "the job did not end within " << JobTimeout.count() << " s" << cups_->Logs();
     EXPECT_EQ(cups_->EndedJobs(), endedBefore + 1) << "one print, one job";

@@ -138,8 +138,8 @@ void PrivateCups::SetEnvironment(const char* name, const std::optional<QByteArra
 }
 
 std::string PrivateCups::Start() {
-  // cupsd refuses to run the backend as root unless only root can touch it,
-  // and cups-pdf needs root to write its files for the job's owner.
+  // cupsd runs a backend as root only when the file is root's with mode 0700;
+  // cups-pdf needs root to write its files as the job's owner.
   struct stat backend {};
   if (stat(PdfBackend, &backend) != 0 || backend.st_uid != 0 || (backend.st_mode & 07777) != 0700) {
     char mode[8];
