@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "CliRunner.h"
 #include "TempFolder.h"
 
 namespace trovix {
@@ -15,24 +14,8 @@ namespace {
 using test::ReadFile;
 using test::TempFolder;
 
-struct CliResult {
-  int ExitCode;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs trovix-cli with standard input from /dev/null (not a terminal).
-CliResult RunCli(const std::string& arguments) {
-  const TempFolder errDir;
-  const std::string errFile = errDir / "stderr";
-  const std::string command = std::string(TROVIX_CLI) + " " + arguments + " </dev/null 2>'" + errFile + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
-}
+using test::CliResult;
+using test::RunCli;
 
 TEST(Cli, ExitCodesTellWhatHappened) {
   TempFolder dir;

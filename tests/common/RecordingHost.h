@@ -58,4 +58,15 @@ class RecordingHost : public RunHost {
   RunFlags& Flags() override { return flags; }
 };
 
+/// A host for a silent replacing run over a folder and its subfolders.
+inline RecordingHost ReplacingHost(const std::string& folder, const std::string& find, const std::string& replace) {
+  RecordingHost host;
+  host.folder = folder;
+  host.find = find;
+  host.replace = replace;
+  host.silent = 1;
+  host.include = 1;
+  return host;
+}
+
 }  // namespace trovix::test

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "ReferenceModel.h"
 #include "TempFolder.h"
 #include "modFileSearch.h"
 
@@ -74,32 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FileCaseTest, ::testing::ValuesIn(Cases()),
                            return name;
                          });
 
-// The model: every position where the whole text matches counts; replacing
-// writes one replacement per occurrence and drops every covered byte.
-std::pair<std::int64_t, std::string> Model(const std::string& content, const std::string& find,
-                                           const std::string& replace, bool ignoreCase) {
-  const auto fold = [&](char ch) { return ignoreCase ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch))) : ch; };
-  std::vector<bool> covered(content.size(), false);
-  std::string out;
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i + find.size() <= content.size(); ++i) {
-    bool match = true;
-    for (std::size_t k = 0; k < find.size() && match; ++k) match = fold(content[i + k]) == fold(find[k]);
-    if (!match) continue;
-    ++count;
-    for (std::size_t k = 0; k < find.size(); ++k) covered[i + k] = true;
-  }
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    bool match = i + find.size() <= content.size();
-    for (std::size_t k = 0; k < find.size() && match; ++k) match = fold(content[i + k]) == fold(find[k]);
-    if (match) out += replace;
-    if (!covered[i]) out += content[i];
-    next = i;
-  }
-  (void)next;
-  return {count, out};
-}
+using test::ReferenceModel;
 
 TEST(FileSearchDifferential, MatchesTheModelAroundBlockBorders) {
   TempFolder dir;
@@ -117,7 +93,7 @@ TEST(FileSearchDifferential, MatchesTheModelAroundBlockBorders) {
         for (char& ch : find) ch = alphabet[pick(random)];
         const std::string replace = std::string(random() % 3, 'R');
         const bool ignoreCase = random() % 2 == 1;
-        const auto [count, replaced] = Model(content, find, replace, ignoreCase);
+        const auto [count, replaced] = ReferenceModel(content, find, replace, ignoreCase);
         const std::string path = dir.Write("d.txt", content);
         ASSERT_EQ(CountInFile(find, path, ignoreCase ? 1 : 0), count) << find << " in " << length;
         const std::int64_t n = ReplaceInFile(find, replace, path, ignoreCase ? 1 : 0, {.RootFolder = dir.Path()});

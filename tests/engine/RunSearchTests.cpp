@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "GoldenLog.h"
 #include "RecordingHost.h"
 #include "RunSearch.h"
 #include "TempFolder.h"
@@ -15,20 +16,9 @@ using test::ReadFile;
 using test::RecordingHost;
 using test::TempFolder;
 
-const std::string kSep(78, '-');
-
-std::string Header(const std::string& find, const std::string& replace, const std::string& pattern,
-                   const std::string& include, const std::string& ignore, const std::string& root) {
-  return kSep + "\r\nTrovix v1.1.0.45 Results\r\n" + kSep + "\r\nSearch string: " + find +
-         "\r\nReplace string: " + replace + "\r\n\r\nExtension:              " + pattern +
-         "\r\nInclude Subdirectories:  " + include + "\r\nIgnore case:             " + ignore + "\r\n\r\nSearch in: " +
-         root + "\r\n" + kSep + "\r\n\r\nFiles containing search string:\r\n";
-}
-
-std::string Summary(int total, int matched, int searched) {
-  return "\r\n" + kSep + "\r\n\r\nYour search string was found " + std::to_string(total) + " times in " +
-         std::to_string(matched) + " files out of " + std::to_string(searched) + " total files searched.\r\n";
-}
+using test::ExpectedHeader;
+using test::ExpectedSummary;
+const std::string& kSep = test::kLogRule;
 
 struct RunFixture : ::testing::Test {
   TempFolder dir;
@@ -49,8 +39,8 @@ TEST_F(RunFixture, SearchOnlyLogGoldenText) {
   host.ignore = 1;
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   const std::string root = dir.Path() + "/";
-  EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "ON", root) + ".../a.txt\r\n" + ".../c.txt\r\n" +
-                                 Summary(7, 2, 3));
+  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "", "*.txt", "OFF", "ON", root) + ".../a.txt\r\n" + ".../c.txt\r\n" +
+                                 ExpectedSummary(7, 2, 3));
   EXPECT_EQ(host.folder, root) << "the root gets its trailing separator";
   EXPECT_EQ(host.story, "[form stop][status ...starting process][status ...processing][status ...searching files]"
                         "[log buttons][form start]");
@@ -104,7 +94,7 @@ TEST_F(RunFixture, ReplaceAsksForConfirmationUnlessSilent) {
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
   EXPECT_EQ(host.story.find("[box"), std::string::npos);
   EXPECT_EQ(ReadFile(file), "X");
-  EXPECT_EQ(host.log.View(), Header("abc", "X", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + Summary(1, 1, 1));
+  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "X", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + ExpectedSummary(1, 1, 1));
 }
 
 TEST_F(RunFixture, SubfoldersAreWalkedInListOrder) {
@@ -118,7 +108,7 @@ TEST_F(RunFixture, SubfoldersAreWalkedInListOrder) {
   // All subfolders of a folder come before any deeper one.
   const std::string expected = ".../r.txt\r\n...A/a.txt\r\n...C,comma/c.txt\r\n...A/A2/a2.txt\r\n...A/A1/X/x.txt\r\n"
                                "...B/B1/b1.txt\r\n";
-  EXPECT_NE(log.find(expected + Summary(6, 6, 6)), std::string::npos) << log;
+  EXPECT_NE(log.find(expected + ExpectedSummary(6, 6, 6)), std::string::npos) << log;
 }
 
 TEST_F(RunFixture, PatternLengthCountsCharactersNotBytes) {
@@ -157,7 +147,7 @@ TEST_F(RunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
     EXPECT_EQ(RunSearch(searchOnly, host), RunOutcome::Completed);
     EXPECT_EQ(host.story.find("[box"), std::string::npos) << host.story;
     EXPECT_EQ(host.log.View().find("Error#"), std::string::npos) << host.log.View();
-    EXPECT_NE(host.log.View().find(Summary(6, 6, 6)), std::string::npos) << host.log.View();
+    EXPECT_NE(host.log.View().find(ExpectedSummary(6, 6, 6)), std::string::npos) << host.log.View();
   }
   for (const std::string& file : files) EXPECT_EQ(ReadFile(file), "X") << file;
 }
@@ -174,7 +164,7 @@ TEST_F(RunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
   host.include = 1;
 
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
-  EXPECT_NE(host.log.View().find(Summary(5, 5, 5)), std::string::npos) << "a search counts every path";
+  EXPECT_NE(host.log.View().find(ExpectedSummary(5, 5, 5)), std::string::npos) << "a search counts every path";
 
   host.replace = "abcabc";
   host.silent = 1;
@@ -183,8 +173,8 @@ TEST_F(RunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
   EXPECT_EQ(ReadFile(h1), "abcabc");
   EXPECT_EQ(ReadFile(dir / "h2.txt"), "abcabc");
   const std::string root = dir.Path() + "/";
-  EXPECT_EQ(host.log.View(), Header("abc", "abcabc", "*.txt", "ON", "OFF", root) + ".../a.txt\r\n.../h1.txt\r\n"
-                                 ".../h2.txt\r\n" + Summary(3, 3, 5))
+  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "abcabc", "*.txt", "ON", "OFF", root) + ".../a.txt\r\n.../h1.txt\r\n"
+                                 ".../h2.txt\r\n" + ExpectedSummary(3, 3, 5))
       << "the link is searched but not rewritten again";
 }
 
@@ -205,7 +195,7 @@ TEST_F(RunFixture, StopAfterTheHeaderEndsWithoutSummary) {
   host.onEvents = [&] { host.flags.Paused = host.flags.StopRequested = true; };
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Stopped);
   const std::string root = dir.Path() + "/";
-  EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n");
+  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n");
 }
 
 TEST_F(RunFixture, PausedRunWaitsUntilResumed) {
@@ -218,7 +208,7 @@ TEST_F(RunFixture, PausedRunWaitsUntilResumed) {
   };
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   EXPECT_GE(waits, 3);
-  EXPECT_NE(host.log.View().find(Summary(2, 2, 2)), std::string::npos);
+  EXPECT_NE(host.log.View().find(ExpectedSummary(2, 2, 2)), std::string::npos);
 }
 
 TEST_F(RunFixture, FailedFileGetsAnErrorEntryAndTheRunGoesOn) {
@@ -227,9 +217,9 @@ TEST_F(RunFixture, FailedFileGetsAnErrorEntryAndTheRunGoesOn) {
   host.onEvents = [&] { std::filesystem::remove(vanishing); };  // listed, then gone before it is opened
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   const std::string root = dir.Path() + "/";
-  EXPECT_EQ(host.log.View(), Header("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + "\r\n" + kSep +
+  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + "\r\n" + kSep +
                                  "\r\n* STAMP Error# 53: File not found\r\nCurrent file at time of error: " + root +
-                                 "/b.txt\r\n" + kSep + "\r\n" + Summary(1, 1, 2));
+                                 "/b.txt\r\n" + kSep + "\r\n" + ExpectedSummary(1, 1, 2));
 }
 
 TEST_F(RunFixture, ResultCarriesCountersAndFailures) {

@@ -15,6 +15,7 @@
 #include "BuildDirectoryList.h"
 #include "DeepTree.h"
 #include "FileOpsFaults.h"
+#include "ReferenceModel.h"
 #include "ReliabilityFixture.h"
 #include "modFileSearch.h"
 
@@ -28,15 +29,6 @@ using test::ReadFile;
 using test::RecordingHost;
 using test::TempFolder;
 
-RecordingHost ReplaceHost(const std::string& folder, const std::string& find, const std::string& replace) {
-  RecordingHost host;
-  host.folder = folder;
-  host.find = find;
-  host.replace = replace;
-  host.silent = 1;
-  host.include = 1;
-  return host;
-}
 
 const std::vector<std::string>& OddNames() {
   static const std::vector<std::string> names = {
@@ -57,7 +49,7 @@ TEST(OddNames, EveryFileAndFolderIsSearchedAndRewritten) {
     folders.insert(dir.Path() + "/" + name);
     files += 2;
   }
-  RecordingHost host = ReplaceHost(dir.Path(), "ABC", "Q");
+  RecordingHost host = test::ReplacingHost(dir.Path(), "ABC", "Q");
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
   EXPECT_EQ(host.story.find("[box"), std::string::npos) << host.story;
   EXPECT_EQ(SharedRunCounters().FilesSearched, files);
@@ -82,26 +74,7 @@ TEST(OddNames, EveryFileAndFolderIsSearchedAndRewritten) {
   EXPECT_EQ(readBack, folders);
 }
 
-// The model: every position where the whole text matches, overlapping ones
-// included; bytes covered by an occurrence are dropped.
-std::pair<std::int64_t, std::string> Model(const std::string& content, const std::string& find,
-                                           const std::string& replace) {
-  std::vector<bool> covered(content.size(), false);
-  std::vector<bool> starts(content.size(), false);
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i + find.size() <= content.size(); ++i) {
-    if (content.compare(i, find.size(), find) != 0) continue;
-    starts[i] = true;
-    ++count;
-    for (std::size_t k = 0; k < find.size(); ++k) covered[i + k] = true;
-  }
-  std::string out;
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    if (starts[i]) out += replace;
-    if (!covered[i]) out += content[i];
-  }
-  return {count, out};
-}
+using test::ReferenceModel;
 
 TEST(LongText, SearchTextOfTenThousandCharactersAcrossEveryBorder) {
   TempFolder dir;
@@ -115,7 +88,7 @@ TEST(LongText, SearchTextOfTenThousandCharactersAcrossEveryBorder) {
     content.replace(at, find.size(), find);
     content.replace(at + 30000, find.size(), find);
     content.replace(content.size() - find.size(), find.size(), find);  // the very end
-    const auto [count, replaced] = Model(content, find, replace);
+    const auto [count, replaced] = ReferenceModel(content, find, replace);
     const std::string path = dir.Write("f.txt", content);
     EXPECT_EQ(CountInFile(find, path, 0), count) << at;
     EXPECT_EQ(CountInFile(find, path, 1), count) << at;
@@ -132,7 +105,7 @@ TEST(DeepTree, TwoThousandLevelsAreWalkedWithoutABox) {
   const std::string bottom = test::MakeDeepTree(dir.Path(), 2000);
   test::WriteAt(bottom, "deep.txt", "ABC");
   test::WriteAt(dir.Path(), "top.txt", "ABC");
-  RecordingHost host = ReplaceHost(dir.Path(), "ABC", "Q");
+  RecordingHost host = test::ReplacingHost(dir.Path(), "ABC", "Q");
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
   EXPECT_EQ(host.story.find("[box"), std::string::npos) << host.story.substr(0, 500);
   EXPECT_EQ(SharedRunCounters().FilesMatched, 2);
@@ -146,7 +119,7 @@ TEST(DeepTree, FoldersBeyondTheLongestPathGiveTheOpeningErrorAndTheRunGoesOn) {
   const std::string bottom = test::MakeDeepTree(dir.Path(), levels);
   test::WriteAt(bottom, "unreachable.txt", "ABC");
   test::WriteAt(dir.Path(), "top.txt", "ABC");
-  RecordingHost host = ReplaceHost(dir.Path(), "ABC", "Q");
+  RecordingHost host = test::ReplacingHost(dir.Path(), "ABC", "Q");
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
   // One box for the first folder that cannot be named; nothing below it is listed.
   const std::size_t box = host.story.find("[box Directory Structure Error: Error opening ");
@@ -167,7 +140,7 @@ TEST(WideFolder, OneHundredThousandFiles) {
     std::snprintf(name, sizeof name, "f%06d.txt", i);
     test::WriteAt(dir.Path(), name, i % 10 == 0 ? "xABCx" : "nothing");
   }
-  RecordingHost host = ReplaceHost(dir.Path(), "ABC", "Q");
+  RecordingHost host = test::ReplacingHost(dir.Path(), "ABC", "Q");
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
   EXPECT_EQ(SharedRunCounters().FilesSearched, kFiles);
   EXPECT_EQ(SharedRunCounters().FilesMatched, kFiles / 10);
@@ -243,7 +216,7 @@ TEST(SpecialFiles, AreNotFilesOfTheRunAndNeverHang) {
     ASSERT_EQ(symlink(target.c_str(), (dir / name).c_str()), 0);
   }
   for (const bool searchOnly : {true, false}) {
-    RecordingHost host = ReplaceHost(dir.Path(), "ABC", "Q");
+    RecordingHost host = test::ReplacingHost(dir.Path(), "ABC", "Q");
     EXPECT_EQ(RunSearch(searchOnly, host), RunOutcome::Completed);
     const std::string& log = host.log.View();
     EXPECT_EQ(log.find("Error#"), std::string::npos) << log;

@@ -1,13 +1,12 @@
 // The command-line runner with hostile names and failures: nothing that failed
 // is reported as success, and a run nobody can answer goes on after a failure.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "CliRunner.h"
 #include "DeepTree.h"
 #include "ReliabilityFixture.h"
 
@@ -17,32 +16,9 @@ namespace {
 using test::ReadFile;
 using test::TempFolder;
 
-struct CliResult {
-  int ExitCode;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Runs trovix-cli through the shell with standard input from /dev/null.
-CliResult RunCli(const std::string& arguments, const std::string& workFolder) {
-  const std::string errFile = workFolder + "/.stderr";
-  const std::string command = "cd " + Quoted(workFolder) + " && " + TROVIX_CLI + " " + arguments +
-                              " </dev/null 2>" + Quoted(errFile);
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = pclose(pipe);
-  CliResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
-  std::filesystem::remove(errFile);
-  return result;
-}
+using test::CliResult;
+using test::Quoted;
+using test::RunCli;
 
 TEST(CliReliability, NamesBeginningWithADash) {
   TempFolder dir;
