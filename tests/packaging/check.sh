@@ -34,7 +34,8 @@ trap cleanup EXIT
 
 # The value of KEY in the [Desktop Entry] group of a desktop file.
 desktop_value() {
-  sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1" | head -n 1
+  awk -v key="$2" '/^\[/ { group = $0 } group == "[Desktop Entry]" && index($0, key "=") == 1 {
+    print substr($0, length(key) + 2); exit }' "$1"
 }
 
 # The option names trovix-cli --help lists: the lines that begin with two spaces and --.
@@ -188,7 +189,7 @@ check_apt_resolves() {
     cat "$log" >&2
     fail "apt-get would not install trovix"
   }
-  grep -E '^(Inst|Conf) ' "$log" | head -n 20
+  grep -E '^(Inst|Conf) ' "$log" | sed -n '1,20p'
 }
 
 # The programs unpacked from the package start: trovix-cli tells its version, and the
@@ -242,8 +243,10 @@ check_unpacked_programs() {
   expected=$(desktop_value "$root/usr/share/applications/$app_id.desktop" StartupWMClass)
   [ "$wm_class" = "$expected" ] || fail "the window's WM_CLASS class is '$wm_class', the desktop entry says '$expected'"
   echo "WM_CLASS class: $wm_class"
-  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "the main window has no 16 px icon"
-  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "the main window has no 48 px icon"
+  local icons
+  icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)')
+  grep -qF 'Icon (16 x 16)' <<<"$icons" || fail "the main window has no 16 px icon"
+  grep -qF 'Icon (48 x 48)' <<<"$icons" || fail "the main window has no 48 px icon"
   echo "the main window carries the program's icon"
 }
 
