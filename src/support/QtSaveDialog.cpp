@@ -39,6 +39,15 @@ void ConfigureSaveDialog(QFileDialog& dialog, const SaveDialogRequest& request) 
   dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.Flags & SaveDialogFlag::OverwritePrompt) == 0);
 }
 
+std::unique_ptr<QFileDialog> NewSaveDialog(const SaveDialogRequest& request) {
+  // With a parent the dialog is still a window of its own, but one that the
+  // window manager keeps above its owner, also while the owner stays on top.
+  QWidget* owner = request.Owner != nullptr ? request.Owner->window() : nullptr;
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  ConfigureSaveDialog(*dialog, request);
+  return dialog;
+}
+
 SaveDialogAnswer ConfirmedAnswer(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   const QString title = path.mid(slash + 1);
@@ -48,10 +57,9 @@ SaveDialogAnswer ConfirmedAnswer(const QString& path) {
 SaveDialogAnswer RunQtSaveDialog(const SaveDialogRequest& request) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
     return SaveDialogAnswer{0, SaveDialogError::Initialization, {}, {}, 0};
-  QFileDialog dialog;
-  ConfigureSaveDialog(dialog, request);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return SaveDialogAnswer{};
-  return ConfirmedAnswer(dialog.selectedFiles().first());
+  const std::unique_ptr<QFileDialog> dialog = NewSaveDialog(request);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return SaveDialogAnswer{};
+  return ConfirmedAnswer(dialog->selectedFiles().first());
 }
 
 }  // namespace trovix

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "clsCommonDialog.h"
 
 class QFileDialog;
@@ -19,6 +21,10 @@ QStringList NameFiltersOf(const QString& filterList);
 /// and the question before an existing file is replaced (only with
 /// SaveDialogFlag::OverwritePrompt).
 void ConfigureSaveDialog(QFileDialog& dialog, const SaveDialogRequest& request);
+
+/// A save dialog set up for the request, owned by the request's Owner (a
+/// window of its own, kept above the owner), not shown yet.
+std::unique_ptr<QFileDialog> NewSaveDialog(const SaveDialogRequest& request);
 
 /// The confirmed answer for the chosen path, buffers ended by a NUL.
 SaveDialogAnswer ConfirmedAnswer(const QString& path);

@@ -47,6 +47,7 @@ std::int32_t clsCommonDialog::ShowSave() {
   request.Title = dialogTitle_;
   request.Flags = flags_;
   request.DefaultExt = defaultExt_;
+  request.Owner = owner_;
 
   const SaveDialogAnswer answer = runner_ ? runner_(request) : SaveDialogAnswer{0, SaveDialogError::Initialization, {}, {}, 0};
   if (answer.Result <= 0) return -answer.ExtendedError;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,9 @@ struct SaveDialogRequest {
   std::optional<QString> Title;
   std::int32_t Flags = 0;
   std::optional<QString> DefaultExt;
+  /// The window the dialog belongs to: the dialog is owned by it and stays
+  /// above it. Null for a dialog of its own.
+  QPointer<QWidget> Owner;
 };
 
 /// The save dialog's answer.
@@ -55,7 +60,7 @@ struct SaveDialogAnswer {
 /// Shows a save dialog for a request and returns its answer.
 using SaveDialogRunner = std::function<SaveDialogAnswer(const SaveDialogRequest&)>;
 
-/// The system's file-save dialog (QFileDialog), modal.
+/// The system's file-save dialog (QFileDialog), modal, owned by the request's Owner.
 SaveDialogAnswer RunQtSaveDialog(const SaveDialogRequest& request);
 
 /// The file-save dialog behind properties: create one for each use, set what
@@ -88,6 +93,9 @@ class clsCommonDialog {
   void SetFlags(std::int32_t flags) { flags_ = flags; }
   std::int16_t MaxFileSize() const { return maxFileSize_; }
   void SetMaxFileSize(std::int16_t size) { maxFileSize_ = size; }
+  /// The window the dialog belongs to; it opens above it. None unless set.
+  QWidget* Owner() const { return owner_; }
+  void SetOwner(QWidget* owner) { owner_ = owner; }
 
   /// Shows the save dialog, starting with an empty 256-character name. Returns
   /// above 0 when the user confirmed (FileName, FileTitle and Path are then
@@ -111,6 +119,7 @@ class clsCommonDialog {
   std::int16_t filterIndex_ = 0;
   std::int32_t flags_ = 0;
   std::int16_t maxFileSize_ = 0;
+  QPointer<QWidget> owner_;
 };
 
 }  // namespace trovix

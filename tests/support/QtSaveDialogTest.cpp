@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,25 @@ TEST(ConfigureSaveDialog, SetsTheDialogUpAsRequested) {
   request.Flags = SaveDialogFlag::Explorer;
   ConfigureSaveDialog(dialog, request);
   EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST(NewSaveDialog, IsAWindowOwnedByTheWindowItBelongsTo) {
+  QWidget owner;
+  auto* child = new QWidget(&owner);
+  owner.show();
+  SaveDialogRequest request;
+  request.Owner = child;
+  const std::unique_ptr<QFileDialog> dialog = NewSaveDialog(request);
+  EXPECT_EQ(dialog->parentWidget(), &owner) << "the window of the widget it was asked from";
+  EXPECT_TRUE(dialog->isWindow());
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave) << "set up as requested";
+  dialog->show();
+  ASSERT_NE(dialog->windowHandle(), nullptr);
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), owner.windowHandle()) << "kept above its owner";
+  dialog->hide();
+
+  const std::unique_ptr<QFileDialog> alone = NewSaveDialog(SaveDialogRequest{});
+  EXPECT_EQ(alone->parentWidget(), nullptr);
 }
 
 TEST(ConfirmedAnswer, SplitsThePathAtItsLastSeparator) {

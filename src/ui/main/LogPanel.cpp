@@ -25,8 +25,9 @@ void ShowSaveFailure(MessageBoxService& messages, const std::string& text) {
 
 }  // namespace
 
-SaveChoice AskForLogFile(const SaveDialogRunner& runner) {
+SaveChoice AskForLogFile(const SaveDialogRunner& runner, QWidget* owner) {
   clsCommonDialog dialog(runner);
+  dialog.SetOwner(owner);
   dialog.SetDialogTitle(QString::fromUtf8(MainText::SaveDialogTitle));
   dialog.SetDefaultExt(QString::fromUtf8(MainText::SaveDefaultExt));
   dialog.SetFilter(QString::fromUtf8(MainText::SaveFilter));
@@ -55,7 +56,7 @@ LogPanel::LogPanel(QWidget* window, LogPanelWindow& owner, const ImageList* imag
       rtbLog_(new RichTextBox(window)),
       tbLog_(new KeyedToolBar(images, window)),
       logBox_(*rtbLog_),
-      saveDialog_([] { return AskForLogFile(); }),
+      saveDialog_([window] { return AskForLogFile(RunQtSaveDialog, window); }),
       printer_([this](RichTextBox& box) {
         PrintRichText(box, PrintMargin, PrintMargin, PrintMargin, PrintMargin, owner_.Messages());
       }) {

@@ -41,8 +41,8 @@ using LogPrinter = std::function<void(RichTextBox&)>;
 /// Asks for the file to save the log in through a fresh clsCommonDialog that
 /// shows its dialog with runner: title "Select a file: ", default extension
 /// "txt", the filter "Log files (*.log)|*.log" and a question before an
-/// existing file is replaced.
-SaveChoice AskForLogFile(const SaveDialogRunner& runner = RunQtSaveDialog);
+/// existing file is replaced. The dialog is owned by owner, when given.
+SaveChoice AskForLogFile(const SaveDialogRunner& runner = RunQtSaveDialog, QWidget* owner = nullptr);
 
 /// Writes the log text to the chosen file. A cancelled dialog writes nothing; a
 /// failed dialog or a failed write shows a box that names the file and the

@@ -110,6 +110,9 @@ void frmMain::CreateCommandToolbar() {
   tbMain_->AddButton(MainKey::Exit, MainKey::Exit, Picture::Exit);
   tbMain_->SetEnabled(MainKey::Stop, false);
   tbMain_->SetEnabled(MainKey::Pause, false);
+  // Buttons whose caption changes keep one width, so the toolbar never shifts.
+  tbMain_->KeepWidestCaption(MainKey::Pause, {Text(MainKey::Pause), Text(MainKey::Resume)});
+  tbMain_->KeepWidestCaption(MainKey::WindowMode, {Text(MainKey::Normal), Text(MainKey::OnTopCaption)});
 }
 
 void frmMain::CreateStatusBar() {

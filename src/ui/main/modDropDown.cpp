@@ -23,7 +23,7 @@ bool IsDropDownKey(const QKeyEvent& key) {
 }
 
 // Stands in for the box's own handling of clicks and the drop-down keys. The
-// edit field keeps its typing; only the box's own list is never opened.
+// edit field keeps its typing from the keyboard; the box's own list is never opened.
 class DropDownHook final : public QObject {
  public:
   DropDownHook(QComboBox* box, FolderTree* tree) : QObject(box), box_(box), tree_(tree) {
@@ -49,14 +49,14 @@ class DropDownHook final : public QObject {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
-        // The edit field takes its own clicks (caret, selection); the rest of the box drops the tree.
-        if (onBox && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // A left click anywhere on the box, its edit field included, drops the tree or hides it.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
           ToggleDropDown(*box_, *tree_);
           return true;
         }
         return onBox;
       case QEvent::MouseButtonRelease:
-        return onBox;
+        return onBox || static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
       case QEvent::KeyPress:
         if (IsDropDownKey(*static_cast<QKeyEvent*>(event))) {
           ToggleDropDown(*box_, *tree_);
@@ -107,6 +107,8 @@ void ToggleDropDown(QComboBox& box, FolderTree& tree) {
     tree.hide();
     return;
   }
+  // Folders made or deleted since the tree was last shown appear or go.
+  tree.RereadAll();
   PlaceInTwips(tree, DropDownGeometry(TwipsGeometry(box)));
   tree.show();
   tree.raise();

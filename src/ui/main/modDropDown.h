@@ -26,8 +26,8 @@ void UnhookDropDown(QComboBox* box);
 /// True while the box is hooked.
 bool IsDropDownHooked(const QComboBox* box);
 
-/// Hides the tree when it is shown; otherwise places it below the box, shows
-/// it and gives it the focus.
+/// Hides the tree when it is shown; otherwise reads its folders again, places
+/// it below the box, shows it and gives it the focus.
 void ToggleDropDown(QComboBox& box, FolderTree& tree);
 
 }  // namespace trovix

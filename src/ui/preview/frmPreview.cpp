@@ -43,7 +43,7 @@ frmPreview* frmPreview::Open(const PreviewRequest& request, QWidget* owner, Mess
   form->FilePassed = request.FolderPath + QLatin1Char('/') + request.FileName;
   form->strHighlight = request.SearchDone ? request.HighlightText : QString();
   form->IgnoreCase = request.IgnoreCaseChecked;
-  form->messages_ = &messages;
+  form->messages_.SetService(messages);
   form->printers_ = std::move(printers);
   if (setTopMost) setTopMost(false);
   if (!loaded) {
@@ -58,9 +58,12 @@ frmPreview* frmPreview::Open(const PreviewRequest& request, QWidget* owner, Mess
 }
 
 frmPreview::frmPreview(QWidget* owner, MessageBoxService& messages, PrinterSource printers)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog-type window with an owner is what the window manager keeps above
+    // that owner (a plain window would only be grouped with it) and leaves out
+    // of the task bar; without a modality it stays modeless.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      messages_(&messages),
+      messages_(messages, this),
       printers_(std::move(printers)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Text(PreviewText::Caption));
@@ -143,7 +146,7 @@ void frmPreview::mnuCopy_Click() {
 }
 
 void frmPreview::mnuPrint_Click() {
-  PrintRichText(*rtbPreview_, PrintMargin, PrintMargin, PrintMargin, PrintMargin, *messages_, printers_);
+  PrintRichText(*rtbPreview_, PrintMargin, PrintMargin, PrintMargin, PrintMargin, messages_, printers_);
 }
 
 }  // namespace trovix

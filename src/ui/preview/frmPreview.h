@@ -61,9 +61,10 @@ class frmPreview : public QWidget {
   /// SearchDone, else empty) and IgnoreCase, calls setTopMost(false), shows
   /// the preview modeless and owned by owner (loading and marking the file
   /// when it was closed, only bringing it forward when it is open), calls
-  /// setTopMost(true) and returns the preview. messages shows the preview's
-  /// message boxes ("Print" without a printer) and must outlive it, as the
-  /// owner's own service does; printers supplies the printer for "Print".
+  /// setTopMost(true) and returns the preview. The preview is owned by owner,
+  /// so it stays above it. messages shows the preview's message boxes ("Print"
+  /// without a printer) over the preview and must outlive it, as the owner's
+  /// own service does; printers supplies the printer for "Print".
   static frmPreview* Open(const PreviewRequest& request, QWidget* owner, MessageBoxService& messages,
                           const SetTopMostFn& setTopMost, PrinterSource printers = DefaultPrinter);
 
@@ -98,7 +99,8 @@ class frmPreview : public QWidget {
 
   static QPointer<frmPreview> instance_;
 
-  MessageBoxService* messages_;
+  // The opener's boxes, shown over the preview.
+  MessageBoxesOver messages_;
   PrinterSource printers_;
   RichTextBox* rtbPreview_ = nullptr;
   NumberedStatusBar* sb_ = nullptr;

@@ -59,6 +59,70 @@ TEST_F(FolderTreeFixture, UserSelectionRaisesTheEventWithTheNewPath) {
   EXPECT_EQ(tree.FolderPath(), "/") << "the file-system root keeps its separator";
 }
 
+TEST_F(FolderTreeFixture, OpeningAFolderReadsItAgain) {
+  tree.SetFolderPath(root);
+  QTreeWidgetItem* folder = tree.currentItem();
+  ASSERT_NE(folder, nullptr);
+  QTreeWidgetItem* beta = tree.ItemForPath(root + "/beta");
+  ASSERT_NE(beta, nullptr);
+  tree.expandItem(beta);
+  tree.setCurrentItem(beta);
+  QSignalSpy selected(&tree, &FolderTree::FolderSelected);
+
+  dir.Folder("gamma");
+  dir.Folder("beta/later");
+  std::filesystem::remove(dir / "Alpha");
+  tree.collapseItem(folder);
+  tree.expandItem(folder);
+  EXPECT_EQ(ChildNames(folder), QStringList({"beta", "gamma"})) << "made after start-up: shown; deleted: gone";
+  EXPECT_EQ(tree.currentItem(), beta) << "the selection stays where its folder still exists";
+  EXPECT_TRUE(beta->isExpanded()) << "and so does an open folder";
+  EXPECT_EQ(ChildNames(beta), QStringList({"inner", "later"})) << "an open folder inside is read again too";
+  EXPECT_EQ(selected.count(), 0) << "reading again selects nothing";
+  EXPECT_EQ(tree.FolderPath(), root + "/beta");
+}
+
+TEST_F(FolderTreeFixture, ReadingAllAgainKeepsWhatStillExists) {
+  tree.SetFolderPath(root + "/beta");
+  QTreeWidgetItem* folder = tree.ItemForPath(root);
+  QTreeWidgetItem* beta = tree.currentItem();
+  ASSERT_NE(beta, nullptr);
+  QSignalSpy selected(&tree, &FolderTree::FolderSelected);
+
+  // Nothing changed on disk: nothing changes in the tree.
+  tree.RereadAll();
+  EXPECT_EQ(tree.ItemForPath(root + "/beta"), beta);
+  EXPECT_EQ(ChildNames(folder), QStringList({"Alpha", "beta"}));
+
+  // New folders appear in order inside open folders without closing them.
+  dir.Folder("a0");
+  dir.Folder("zeta");
+  dir.Folder("beta/inner/deep");
+  tree.RereadAll();
+  EXPECT_EQ(ChildNames(folder), QStringList({"a0", "Alpha", "beta", "zeta"}));
+  EXPECT_TRUE(folder->isExpanded());
+  EXPECT_EQ(tree.currentItem(), beta);
+
+  // The selected folder deleted: nothing is selected, and the path read stays the text it was.
+  std::filesystem::remove_all(dir / "beta");
+  tree.RereadAll();
+  EXPECT_EQ(ChildNames(folder), QStringList({"a0", "Alpha", "zeta"}));
+  EXPECT_EQ(tree.currentItem(), nullptr);
+  EXPECT_TRUE(tree.selectedItems().isEmpty());
+  EXPECT_EQ(tree.FolderPath(), root + "/beta");
+  EXPECT_EQ(selected.count(), 0);
+
+  // A folder emptied shows no expand mark; one that gets a subfolder shows it again.
+  QTreeWidgetItem* zeta = tree.ItemForPath(root + "/zeta");
+  ASSERT_NE(zeta, nullptr);
+  tree.expandItem(zeta);
+  EXPECT_EQ(zeta->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  dir.Folder("zeta/sub");
+  tree.RereadAll();
+  EXPECT_EQ(ChildNames(zeta), QStringList({"sub"}));
+  EXPECT_EQ(zeta->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+}
+
 TEST_F(FolderTreeFixture, ClosingComesFromEscEnterAndDoubleClick) {
   tree.resize(300, 400);
   tree.show();

@@ -99,6 +99,16 @@ TEST(LogSaveDialog, AsksWithTheLogSettingsAndHandsBackTheFile) {
   const SaveChoice cancelled = AskForLogFile([](const SaveDialogRequest&) { return SaveDialogAnswer{}; });
   EXPECT_EQ(cancelled.Result, 0);
   EXPECT_EQ(cancelled.FileName, "");
+  EXPECT_EQ(asked.Owner, nullptr);
+
+  QWidget window;
+  AskForLogFile(
+      [&](const SaveDialogRequest& request) {
+        asked = request;
+        return SaveDialogAnswer{};
+      },
+      &window);
+  EXPECT_EQ(asked.Owner, &window) << "the dialog opens above the window it was asked from";
 }
 
 TEST_F(LogPanelFixture, PrintHandsTheLogBoxToThePrinter) {

@@ -1,7 +1,12 @@
+#include <QApplication>
+#include <QLayout>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QSignalSpy>
 
 #include "NumberedStatusBar.h"
+#include "RichTextBox.h"
 #include "MainWindowFixture.h"
 
 namespace trovix {
@@ -159,6 +164,76 @@ TEST_F(LongRun, PauseAndResumeCarryOnToTheSummary) {
   Toolbar().Click("Search");
   EXPECT_NE(LogText().find(Summary(30, 30, 30)), std::string::npos);
   EXPECT_EQ(Toolbar().Caption("Pause"), "Pause");
+}
+
+TEST_F(LongRun, ChangingCaptionsMoveNoButton) {
+  form->show();
+  const auto places = [this] {
+    QApplication::sendPostedEvents();
+    Toolbar().layout()->activate();
+    std::string rects;
+    for (const char* key : {"Stop", "Pause", "WindowMode", "About", "Exit"}) {
+      const QRect r = Toolbar().ButtonWidget(key)->geometry();
+      rects += std::string(key) + " " + std::to_string(r.x()) + "+" + std::to_string(r.width()) + "; ";
+    }
+    return rects;
+  };
+  const std::string atStart = places();
+  std::string paused;
+  form->Host().SetPendingEventsHook([&] {
+    if (!paused.empty()) return;
+    Toolbar().Click("Pause");
+    paused = places();
+    Toolbar().Click("Pause");
+  });
+  Toolbar().Click("Search");
+  ASSERT_EQ(Toolbar().Caption("Pause"), "Pause");
+  EXPECT_EQ(paused, atStart) << "\"Resume\" takes the room of \"Pause\" and nothing moves";
+  QToolButton* pause = Toolbar().ButtonWidget("Pause");
+  pause->setText("Resume");
+  EXPECT_GE(pause->width(), pause->sizeHint().width()) << "the wider caption fits";
+  pause->setText("Pause");
+
+  Toolbar().Click("WindowMode");
+  ASSERT_EQ(Toolbar().Caption("WindowMode"), "On-Top");
+  EXPECT_EQ(places(), atStart) << "nor when the window mode changes";
+}
+
+TEST_F(LongRun, TheLogInViewAndItsScrollBarFollowTheCaret) {
+  form->show();
+  RichTextBox& log = *form->logPanel()->rtbLog();
+  QScrollBar& bar = *log.verticalScrollBar();
+  const auto caretInView = [&] { return log.viewport()->rect().intersects(log.cursorRect()); };
+
+  // A replacing run draws as it goes: the view follows the caret to the end.
+  Request("abc", "xyz");
+  bool followedToTheEnd = false;
+  int calls = 0;
+  form->Host().SetPendingEventsHook([&] {
+    // The last line in view at the bottom: only the document's bottom margin may lie below it.
+    if (++calls == 20) {
+      followedToTheEnd = bar.value() > 0 && bar.maximum() - bar.value() < log.fontMetrics().height() && caretInView();
+    }
+  });
+  Toolbar().Click("Replace");
+  EXPECT_TRUE(followedToTheEnd);
+  EXPECT_EQ(log.SelStart(), 0);
+  EXPECT_GT(bar.maximum(), 0) << "the log is longer than the box";
+  EXPECT_EQ(bar.value(), 0) << "the caret at the beginning, the bar at the top";
+  EXPECT_TRUE(caretInView());
+
+  // The user reads the end; a search run (not drawn while it runs) ends at the top all the same.
+  bar.setValue(bar.maximum());
+  log.horizontalScrollBar()->setValue(log.horizontalScrollBar()->maximum());
+  form->Host().SetPendingEventsHook([] {});
+  Request("xyz");
+  Toolbar().Click("Search");
+  EXPECT_EQ(log.SelStart(), 0);
+  EXPECT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), 0);
+  EXPECT_EQ(log.horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(caretInView());
+  EXPECT_TRUE(bar.updatesEnabled()) << "the bar draws again after the run";
 }
 
 TEST_F(LongRun, NoSecondRunInsideARun) {

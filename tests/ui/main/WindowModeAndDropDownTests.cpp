@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <filesystem>
+
 #include "FileListBox.h"
 #include "MainWindowFixture.h"
 #include "modDropDown.h"
@@ -99,6 +101,38 @@ TEST_F(DropDown, ClickAndF4ToggleTheTreeBelowTheBox) {
   QTest::keyClicks(box()->lineEdit(), "x");
   EXPECT_FALSE(tree()->isVisible());
   EXPECT_EQ(box()->currentText(), "...select a directoryx") << "the edit field still types";
+}
+
+TEST_F(DropDown, AClickOnTheTextPartTogglesTheTreeToo) {
+  QLineEdit* text = box()->lineEdit();
+  QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
+  EXPECT_TRUE(tree()->isVisible());
+  EXPECT_TRUE(tree()->hasFocus());
+  QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 2, text->height() / 2));
+  EXPECT_FALSE(tree()->isVisible());
+  QTest::mouseClick(text, Qt::RightButton, {}, QPoint(4, text->height() / 2));
+  EXPECT_FALSE(tree()->isVisible()) << "only the left button drops the tree";
+  EXPECT_EQ(box()->currentText(), "...select a directory") << "a click types nothing";
+}
+
+TEST_F(DropDown, DroppingDownShowsTheFoldersAsTheyAreNow) {
+  dir.Folder("old");
+  form->ftv()->SetFolderPath(QString::fromStdString(dir.Path()));
+  const QString root = QString::fromStdString(dir.Path());
+  QTest::mouseClick(box(), Qt::LeftButton);
+  QTreeWidgetItem* folder = tree()->ItemForPath(root);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(folder->childCount(), 1);
+  QTest::mouseClick(box(), Qt::LeftButton);
+
+  dir.Folder("new");
+  std::filesystem::remove(dir / "old");
+  QTest::mouseClick(box(), Qt::LeftButton);
+  ASSERT_TRUE(tree()->isVisible());
+  ASSERT_EQ(folder->childCount(), 1);
+  EXPECT_EQ(folder->child(0)->text(0), "new");
+  EXPECT_EQ(tree()->currentItem(), folder) << "the chosen folder stays chosen";
+  EXPECT_EQ(box()->currentText(), "...select a directory") << "reading again chooses nothing";
 }
 
 TEST_F(DropDown, ChoosingAFolderFillsTheBoxAndMovesTheFileList) {

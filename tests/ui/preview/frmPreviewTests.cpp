@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,13 @@ class RecordingMessages final : public MessageBoxService {
     shown.push_back(request);
     return MessageAnswer::Ok;
   }
+  MessageAnswer ShowOver(QWidget* owner, const MessageBoxRequest& request) override {
+    owners.push_back(owner);
+    return Show(request);
+  }
   std::vector<MessageBoxRequest> shown;
+  /// The windows that boxes were shown over (ShowOver only).
+  std::vector<QWidget*> owners;
 };
 
 class PreviewTest : public ::testing::Test {
@@ -70,6 +77,7 @@ TEST_F(PreviewTest, NoFileSelectedShowsOnlyTheMessage) {
 
 TEST_F(PreviewTest, ShowsTheFileOwnedModelessWithThePathInTheStatusBar) {
   Write(QStringLiteral("page.htm"), "first line\r\nsecond line\r\n");
+  owner_.show();
   frmPreview* form = Open(QStringLiteral("page.htm"));
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(frmPreview::Instance(), form);
@@ -77,6 +85,8 @@ TEST_F(PreviewTest, ShowsTheFileOwnedModelessWithThePathInTheStatusBar) {
   EXPECT_FALSE(form->isModal());
   EXPECT_EQ(form->parentWidget(), &owner_);
   EXPECT_TRUE(form->isWindow());
+  ASSERT_NE(form->windowHandle(), nullptr);
+  EXPECT_EQ(form->windowHandle()->transientParent(), owner_.windowHandle()) << "kept above its owner";
   EXPECT_EQ(form->windowTitle(), QStringLiteral("File Preview (Text Mode)"));
   EXPECT_EQ(form->FilePassed, dir_.path() + QStringLiteral("/page.htm"));
   EXPECT_EQ(form->sb()->PanelText(1), form->FilePassed);
@@ -226,6 +236,7 @@ TEST_F(PreviewTest, PrintGoesToThePrinterOrSaysThereIsNone) {
   form->mnuPrint()->trigger();
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].Text, NoPrinterMessage);
+  EXPECT_EQ(messages_.owners, std::vector<QWidget*>{form}) << "the box opens above the preview, not its opener";
 }
 
 TEST_F(PreviewTest, RightClickOpensTheMenuAndLeavesTextAndSelection) {

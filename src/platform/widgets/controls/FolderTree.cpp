@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStyle>
 
 #include "FileSystem.h"
@@ -32,9 +34,11 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
   setExpandsOnDoubleClick(false);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  AddFolderItem(nullptr, RootPath, RootPath);
+  addTopLevelItem(NewFolderItem(RootPath, RootPath));
 
-  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Populate(item); });
+  // A folder opened by the user shows its subfolders as they are now, not as
+  // they were when it was first read.
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Reread(item); });
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
 }
@@ -59,12 +63,13 @@ QTreeWidgetItem* FolderTree::ItemForPath(const QString& path) {
   if (!path.startsWith(RootPath)) return nullptr;
   QTreeWidgetItem* item = topLevelItem(0);
   for (const QString& name : PathComponents(path)) {
-    Populate(item);
+    // Opening a closed folder reads it (again); an open one is read here the first time.
     item->setExpanded(true);
+    Populate(item);
     QTreeWidgetItem* next = ChildNamed(item, name);
     if (next == nullptr) {
       // The folder may have been made after its parent was read: read the parent again.
-      AddNewFolders(item);
+      KeepingCurrent([this, item] { ReadChildren(item); });
       next = ChildNamed(item, name);
     }
     if (next == nullptr) return nullptr;
@@ -114,14 +119,39 @@ void FolderTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
 
 void FolderTree::Populate(QTreeWidgetItem* item) {
   if (item == nullptr || item->data(0, ReadRole).toBool()) return;
-  item->setData(0, ReadRole, true);
-  const QString folder = ItemPath(item);
-  const FolderListing listing = ListFolder(folder.toStdString(), EntryKind::Folders);
-  for (const std::string& name : listing.Names) {
-    const QString qname = QString::fromStdString(name);
-    AddFolderItem(item, qname, folder.endsWith(QLatin1Char('/')) ? folder + qname : folder + QLatin1Char('/') + qname);
+  ReadChildren(item);
+}
+
+void FolderTree::KeepingCurrent(const std::function<void()>& change) {
+  // Children go and come in change: the current folder is found again by its
+  // path afterwards, and nothing of this counts as the user selecting a folder.
+  const bool wasProgrammatic = programmatic_;
+  programmatic_ = true;
+  const bool hadCurrent = currentItem() != nullptr;
+  const QString currentPath = ItemPath(currentItem());
+  change();
+  if (hadCurrent) {
+    QTreeWidgetItem* again = ListedItem(currentPath);
+    if (again != currentItem()) setCurrentItem(again);
+    if (again == nullptr) clearSelection();
   }
-  if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  programmatic_ = wasProgrammatic;
+}
+
+void FolderTree::Reread(QTreeWidgetItem* item) {
+  if (item != nullptr) KeepingCurrent([this, item] { RereadBranch(item); });
+}
+
+void FolderTree::RereadAll() { Reread(topLevelItem(0)); }
+
+void FolderTree::RereadBranch(QTreeWidgetItem* item) {
+  ReadChildren(item);
+  // A folder read before is read again too, open or closed, so that its
+  // expand mark and the folders shown when it opens are those on disk now.
+  for (int i = 0; i < item->childCount(); ++i) {
+    QTreeWidgetItem* child = item->child(i);
+    if (child->data(0, ReadRole).toBool()) RereadBranch(child);
+  }
 }
 
 QTreeWidgetItem* FolderTree::ChildNamed(QTreeWidgetItem* item, const QString& name) {
@@ -131,24 +161,55 @@ QTreeWidgetItem* FolderTree::ChildNamed(QTreeWidgetItem* item, const QString& na
   return nullptr;
 }
 
-void FolderTree::AddNewFolders(QTreeWidgetItem* item) {
-  const QString folder = ItemPath(item);
-  const FolderListing listing = ListFolder(folder.toStdString(), EntryKind::Folders);
-  int at = 0;  // keeps the listing's order: a new folder goes after the one listed before it
-  for (const std::string& name : listing.Names) {
-    const QString qname = QString::fromStdString(name);
-    if (QTreeWidgetItem* existing = ChildNamed(item, qname)) {
-      at = item->indexOfChild(existing) + 1;
-      continue;
-    }
-    QTreeWidgetItem* added =
-        AddFolderItem(item, qname, folder.endsWith(QLatin1Char('/')) ? folder + qname : folder + QLatin1Char('/') + qname);
-    item->insertChild(at++, item->takeChild(item->indexOfChild(added)));
+QTreeWidgetItem* FolderTree::ListedItem(const QString& path) const {
+  if (!path.startsWith(RootPath)) return nullptr;
+  QTreeWidgetItem* item = topLevelItem(0);
+  for (const QString& name : PathComponents(path)) {
+    item = ChildNamed(item, name);
+    if (item == nullptr) return nullptr;
   }
+  return item;
 }
 
-QTreeWidgetItem* FolderTree::AddFolderItem(QTreeWidgetItem* parent, const QString& name, const QString& path) {
-  auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+void FolderTree::ReadChildren(QTreeWidgetItem* item) {
+  item->setData(0, ReadRole, true);
+  const QString folder = ItemPath(item);
+  // A folder that can no longer be listed (deleted, access taken away) shows no subfolders.
+  const FolderListing listing = ListFolder(folder.toStdString(), EntryKind::Folders);
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(listing.Names.size()));
+  for (const std::string& name : listing.Names) names << QString::fromStdString(name);
+
+  // Folders that are gone leave with their branches; those still there stay
+  // as they are (open or closed, with their children).
+  const QSet<QString> listed(names.begin(), names.end());
+  QHash<QString, QTreeWidgetItem*> kept;
+  for (int i = item->childCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* child = item->child(i);
+    if (listed.contains(child->text(0))) {
+      kept.insert(child->text(0), child);
+    } else {
+      delete item->takeChild(i);
+    }
+  }
+  // New folders go in the listing's order, after the folder listed before them.
+  int at = 0;
+  for (const QString& name : names) {
+    if (at < item->childCount() && item->child(at)->text(0) == name) {
+      ++at;
+    } else if (QTreeWidgetItem* existing = kept.value(name)) {
+      at = item->indexOfChild(existing) + 1;
+    } else {
+      item->insertChild(at++, NewFolderItem(name, folder.endsWith(QLatin1Char('/')) ? folder + name
+                                                                                   : folder + QLatin1Char('/') + name));
+    }
+  }
+  item->setChildIndicatorPolicy(item->childCount() == 0 ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                        : QTreeWidgetItem::ShowIndicator);
+}
+
+QTreeWidgetItem* FolderTree::NewFolderItem(const QString& name, const QString& path) const {
+  auto* item = new QTreeWidgetItem;
   item->setText(0, name);
   item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
   item->setData(0, PathRole, path);

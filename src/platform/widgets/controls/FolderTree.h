@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace trovix {
 
 /// The folder tree: the file system's real folders (no hidden ones, no links to
@@ -31,6 +33,11 @@ class FolderTree : public QTreeWidget {
   /// The full path of an item.
   static QString ItemPath(const QTreeWidgetItem* item);
 
+  /// Reads again every folder read so far: new folders appear, deleted ones
+  /// go. Open folders stay open and the current folder stays current where
+  /// they still exist; no selection event is raised.
+  void RereadAll();
+
  Q_SIGNALS:
   /// The user selected a folder; FolderPath reads the new folder.
   void FolderSelected();
@@ -45,11 +52,20 @@ class FolderTree : public QTreeWidget {
 
  private:
   void OnCurrentItemChanged(QTreeWidgetItem* current);
+  /// Reads the item's subfolders unless they were read before.
   void Populate(QTreeWidgetItem* item);
-  /// Adds the subfolders made since the item was read.
-  void AddNewFolders(QTreeWidgetItem* item);
+  /// Runs change (which adds and removes items) and selects the current folder
+  /// again afterwards, or none when it is gone; raises no selection event.
+  void KeepingCurrent(const std::function<void()>& change);
+  /// Reads the item's branch again, keeping the current folder.
+  void Reread(QTreeWidgetItem* item);
+  void RereadBranch(QTreeWidgetItem* item);
+  /// Brings the item's children in line with its folder on disk.
+  void ReadChildren(QTreeWidgetItem* item);
   static QTreeWidgetItem* ChildNamed(QTreeWidgetItem* item, const QString& name);
-  QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* parent, const QString& name, const QString& path);
+  /// The item of a folder already in the tree (nothing is read); null when none.
+  QTreeWidgetItem* ListedItem(const QString& path) const;
+  QTreeWidgetItem* NewFolderItem(const QString& name, const QString& path) const;
 
   QString path_;
   bool programmatic_ = false;

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "ImageList.h"
 
 namespace trovix {
@@ -18,7 +20,7 @@ void KeyedToolBar::AddButton(const QString& key, const QString& caption, int ima
   QAction* action = addAction(caption);
   action->setToolTip(toolTip);
   connect(action, &QAction::triggered, this, [this, key] { Q_EMIT ButtonClick(key); });
-  buttons_[key] = Button{action, 0, toolTip};
+  buttons_[key] = Button{.Action = action, .Image = 0, .ToolTip = toolTip, .Captions = {}};
   if (QWidget* widget = widgetForAction(action)) widget->installEventFilter(this);
   SetImage(key, image);
 }
@@ -83,6 +85,36 @@ bool KeyedToolBar::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QToolBar::eventFilter(watched, event);
+}
+
+void KeyedToolBar::KeepWidestCaption(const QString& key, const QStringList& captions) {
+  auto it = buttons_.find(key);
+  if (it == buttons_.end()) return;
+  it->second.Captions = captions;
+  ApplyWidestCaption(it->second);
+}
+
+void KeyedToolBar::ApplyWidestCaption(const Button& button) const {
+  auto* widget = qobject_cast<QToolButton*>(widgetForAction(button.Action));
+  if (widget == nullptr || button.Captions.isEmpty()) return;
+  // The widget's own size for each caption, with its icon, font and style;
+  // its caption is put back afterwards.
+  const QString shown = widget->text();
+  int widest = 0;
+  for (const QString& caption : button.Captions) {
+    widget->setText(caption);
+    widest = std::max(widest, widget->sizeHint().width());
+  }
+  widget->setText(shown);
+  widget->setMinimumWidth(widest);
+}
+
+void KeyedToolBar::changeEvent(QEvent* event) {
+  QToolBar::changeEvent(event);
+  // Another font or style gives the captions other widths.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    for (const auto& [key, button] : buttons_) ApplyWidestCaption(button);
+  }
 }
 
 void KeyedToolBar::Click(const QString& key) {

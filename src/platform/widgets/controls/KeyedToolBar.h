@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QToolBar>
 
 #include <map>
@@ -39,6 +40,9 @@ class KeyedToolBar : public QToolBar {
   bool Visible(const QString& key) const;
   void SetVisible(const QString& key, bool visible);
   QString ToolTip(const QString& key) const;
+  /// Gives the button the width of the widest of the captions it shows in
+  /// turn, so that switching between them moves none of the buttons after it.
+  void KeepWidestCaption(const QString& key, const QStringList& captions);
 
   /// Clicks the button as the user would: nothing happens when it is disabled or hidden.
   void Click(const QString& key);
@@ -47,6 +51,7 @@ class KeyedToolBar : public QToolBar {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  Q_SIGNALS:
   /// A button was clicked; the handler compares the key.
@@ -57,8 +62,11 @@ class KeyedToolBar : public QToolBar {
     QAction* Action = nullptr;
     int Image = 0;
     QString ToolTip;
+    /// The captions whose widest one sets the button's width; empty for none.
+    QStringList Captions;
   };
   const Button* Find(const QString& key) const;
+  void ApplyWidestCaption(const Button& button) const;
 
   const ImageList* images_;
   std::map<QString, Button> buttons_;

@@ -1,6 +1,7 @@
 #include "MessageBoxService.h"
 
 #include <QMessageBox>
+#include <QWidget>
 
 #include "ProgramVersion.h"
 
@@ -51,8 +52,14 @@ MessageAnswer AnswerForButton(int standardButton) {
   }
 }
 
-MessageAnswer QtMessageBoxService::Show(const MessageBoxRequest& request) {
-  const std::unique_ptr<QMessageBox> box = BuildMessageBox(request, parent_);
+MessageAnswer MessageBoxService::ShowOver(QWidget* /*owner*/, const MessageBoxRequest& request) { return Show(request); }
+
+MessageAnswer QtMessageBoxService::Show(const MessageBoxRequest& request) { return ShowOver(parent_, request); }
+
+MessageAnswer QtMessageBoxService::ShowOver(QWidget* owner, const MessageBoxRequest& request) {
+  // A box with a parent window is a dialog that the window manager keeps above
+  // that window, also while the window stays on top of all others.
+  const std::unique_ptr<QMessageBox> box = BuildMessageBox(request, owner != nullptr ? owner->window() : parent_.data());
   box->exec();
   const int pressed = box->standardButton(box->clickedButton());
   // Closing an OK-only box by its close button counts as OK.

@@ -1,6 +1,7 @@
 #include "RichTextBox.h"
 
 #include <QColor>
+#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
@@ -223,9 +224,17 @@ void RichTextBox::SetHeight(int twips) { resize(width(), TwipsToPixels(std::max(
 void RichTextBox::SetWidth(int twips) { resize(TwipsToPixels(std::max(twips, 0), logicalDpiX()), height()); }
 
 void RichTextBox::LockRepaint(bool locked) {
-  if (!locked) CommitAppends();
   repaintLocked_ = locked;
   setUpdatesEnabled(!locked);
+  if (locked) return;
+  // The held text goes in once the box draws again, so that the range and the
+  // place of the scroll bars that it changes are drawn as they now stand.
+  CommitAppends();
+  // The view shows the caret (at the end after the appends) and the scroll bars agree with it.
+  ensureCursorVisible();
+  viewport()->update();
+  verticalScrollBar()->update();
+  horizontalScrollBar()->update();
 }
 
 RichTextBox::UpdateBatch::UpdateBatch(RichTextBox& box) : box_(box), cursor_((box.CommitAppends(), box.textCursor())) {
