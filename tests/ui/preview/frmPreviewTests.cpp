@@ -87,6 +87,7 @@ TEST_F(PreviewTest, ShowsTheFileOwnedModelessWithThePathInTheStatusBar) {
   EXPECT_TRUE(form->isWindow());
   ASSERT_NE(form->windowHandle(), nullptr);
   EXPECT_EQ(form->windowHandle()->transientParent(), owner_.windowHandle()) << "kept above its owner";
+  EXPECT_EQ(form->windowType(), Qt::Dialog) << "a plain window is not marked as transient for its owner on X11";
   EXPECT_EQ(form->windowTitle(), QStringLiteral("File Preview (Text Mode)"));
   EXPECT_EQ(form->FilePassed, dir_.path() + QStringLiteral("/page.htm"));
   EXPECT_EQ(form->sb()->PanelText(1), form->FilePassed);
