@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -179,6 +180,36 @@ int StopWaiting() {
       timeoutMs);
   if (onTop) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << Describe(window) << " is not kept on top: " << state;
+}
+
+QImage OnScreen(QWidget* widget) {
+  if (theDesktop == nullptr) return {};
+  // Painting reaches the screen from the event loop.
+  WaitUntil([] { return false; }, 300);
+  QWidget* window = widget->window();
+  const CommandResult shot =
+      RunCommand({"import", "-window", Hex(window->winId()), "png:-"}, 10000, theDesktop->Display());
+  QImage image;
+  if (!shot.Ok || !image.loadFromData(reinterpret_cast<const uchar*>(shot.Output.data()),
+                                      static_cast<int>(shot.Output.size()), "PNG")) {
+    return {};
+  }
+  // Only the part of the widget inside its window can be on the screen.
+  const QRect shown = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) & window->rect();
+  return image.copy(shown).convertToFormat(QImage::Format_RGB32);
+}
+
+int PixelsDiffering(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + b.width() * b.height();
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  int differing = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    for (int col = 0; col < x.width(); ++col) {
+      if ((x.pixel(col, row) & 0xFFFFFF) != (y.pixel(col, row) & 0xFFFFFF)) ++differing;
+    }
+  }
+  return differing;
 }
 
 void Screenshot(const std::string& name) {

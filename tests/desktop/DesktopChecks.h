@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace trovix::test {
@@ -47,6 +48,14 @@ int StopWaiting();
 
 /// The window manager keeps window above ordinary windows (_NET_WM_STATE_ABOVE).
 ::testing::AssertionResult KeptOnTop(QWidget* window, int timeoutMs = 5000);
+
+/// What the X server shows of the widget now (its pixels on the screen, read
+/// back with ImageMagick's import), the part inside its window; a null image
+/// when they cannot be read.
+QImage OnScreen(QWidget* widget);
+
+/// How many pixels differ in colour between two images of one size.
+int PixelsDiffering(const QImage& a, const QImage& b);
 
 /// Writes a picture of the whole screen to $TROVIX_DESKTOP_SHOTS/name.png
 /// when that variable names a folder; nothing otherwise.

@@ -6,7 +6,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fstream>
@@ -18,6 +22,7 @@
 #include "FolderTree.h"
 #include "KeyedToolBar.h"
 #include "LogPanel.h"
+#include "RichTextBox.h"
 #include "MainLayout.h"
 #include "SettingsFrame.h"
 #include "TempFolder.h"
@@ -204,6 +209,52 @@ TEST_F(OnTopMainWindow, AboutBoxAndPostcardNoteOpenAboveTheirOwners) {
   form->tbMain()->Click(QStringLiteral("About"));
   EXPECT_TRUE(aboutSeen);
   EXPECT_TRUE(postcardSeen);
+}
+
+// The log box after a run: its scroll bar and its text as the screen shows
+// them are what the box holds now, not what was drawn before the run.
+TEST_F(OnTopMainWindow, LogScrollBarIsDrawnWhereTheTextIs) {
+  for (int i = 0; i < 80; ++i) dir.Write("f" + std::to_string(100 + i) + ".txt", "abc");
+  form->Frame1()->txtFind()->setText(QStringLiteral("abc"));
+  form->Frame1()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
+  form->ftv()->SetFolderPath(QString::fromStdString(dir.Path()));
+  RichTextBox& log = *form->logPanel()->rtbLog();
+  QScrollBar& bar = *log.verticalScrollBar();
+  // Qt's own drawing of the widget as it stands, cut to what the window shows of it.
+  const auto drawnNow = [](QWidget* widget) {
+    const QRect shown = QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()) & widget->window()->rect();
+    return widget->grab().toImage().copy(QRect(QPoint(0, 0), shown.size()));
+  };
+  const auto drawnAsItStands = [&](const char* when) {
+    const QImage barShown = OnScreen(&bar);
+    const QImage textShown = OnScreen(log.viewport());
+    ASSERT_FALSE(barShown.isNull() || textShown.isNull()) << "the screen could not be read";
+    // A pixel or two where the bar meets its neighbours may differ; a thumb
+    // drawn in another place differs in hundreds.
+    EXPECT_LE(PixelsDiffering(barShown, drawnNow(&bar)), barShown.width())
+        << when << ": the scroll bar on the screen is not the bar at " << bar.value() << " of " << bar.maximum();
+    EXPECT_EQ(PixelsDiffering(textShown, drawnNow(log.viewport())), 0)
+        << when << ": the text on the screen is not the text in view";
+  };
+
+  form->tbMain()->Click(QStringLiteral("Search"));
+  ASSERT_GT(bar.maximum(), 0) << "the log is longer than the box";
+  EXPECT_EQ(bar.value(), 0);
+  drawnAsItStands("after a search");
+
+  // The user reads the end of the log, then searches again.
+  bar.setValue(bar.maximum());
+  drawnAsItStands("scrolled to the end");
+  form->tbMain()->Click(QStringLiteral("Search"));
+  EXPECT_EQ(bar.value(), 0);
+  drawnAsItStands("after a second search");
+
+  bar.setValue(bar.maximum());
+  form->Frame1()->txtReplace()->setText(QStringLiteral("xyz"));
+  form->Frame1()->cbAutoMode()->setChecked(true);
+  form->tbMain()->Click(QStringLiteral("Replace"));
+  EXPECT_EQ(bar.value(), 0);
+  drawnAsItStands("after a replacing run");
 }
 
 }  // namespace
