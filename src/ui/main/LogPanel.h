@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "RichTextBox.h"
+#include "RichTextLogBox.h"
 #include "clsCommonDialog.h"
 
 class QPushButton;

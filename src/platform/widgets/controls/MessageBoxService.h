@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "RunHost.h"
+#include "MessageBox.h"
 
 class QMessageBox;
 

@@ -5,7 +5,6 @@
 #include <QTextEdit>
 
 #include "ErrorNumbers.h"
-#include "LogBox.h"
 
 namespace trovix {
 
@@ -105,20 +104,6 @@ class RichTextBox : public QTextEdit {
   QString heldAppends_;
   mutable QString documentText_;
   mutable bool documentTextValid_ = false;
-};
-
-/// The activity log's view of a RichTextBox.
-class RichTextLogBox final : public LogBox {
- public:
-  explicit RichTextLogBox(RichTextBox& box) : box_(box) {}
-  std::string Text() const override;
-  void SetText(std::string_view text) override;
-  std::size_t Length() const override;
-  void SetSelStart(std::size_t position) override;
-  void SetSelText(std::string_view text) override;
-
- private:
-  RichTextBox& box_;
 };
 
 }  // namespace trovix
