@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "HighlightMatches.h"
-#include "RichTextBox.h"
+#include "ui/preview/HighlightMatches.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "CliHost.h"
-#include "FolderTree.h"
-#include "MessageBoxService.h"
-#include "RunSearch.h"
-#include "SettingsFrame.h"
-#include "frmMain.h"
+#include "app/cli/CliHost.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "engine/RunSearch.h"
+#include "ui/main/SettingsFrame.h"
+#include "ui/main/frmMain.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <clocale>
 
-#include "ProgramVersion.h"
-#include "frmMain.h"
+#include "platform/core/ProgramVersion.h"
+#include "ui/main/frmMain.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "BuildDirectoryList.h"
+#include "engine/BuildDirectoryList.h"
 
 #include <vector>
 
-#include "ActivityLog.h"
-#include "FileSystem.h"
+#include "log/ActivityLog.h"
+#include "platform/core/FileSystem.h"
 
 namespace trovix {
 

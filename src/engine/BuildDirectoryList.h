@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "DirectoryListFile.h"
-#include "RunHost.h"
+#include "engine/DirectoryListFile.h"
+#include "engine/RunHost.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "DirectoryListFile.h"
+#include "engine/DirectoryListFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "FileOps.h"
+#include "platform/core/FileOps.h"
 
 namespace trovix {
 

@@ -1,8 +1,8 @@
-#include "FileScan.h"
+#include "engine/FileScan.h"
 
 #include <fcntl.h>
 
-#include "CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace trovix {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "ErrorNumbers.h"
-#include "FileOps.h"
-#include "Matcher.h"
-#include "UniqueFd.h"
-#include "modFileSearch.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/FileOps.h"
+#include "engine/Matcher.h"
+#include "platform/core/UniqueFd.h"
+#include "engine/modFileSearch.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "Matcher.h"
+#include "engine/Matcher.h"
 
 #include <map>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace trovix {
 
@@ -66,4 +66,4 @@ class Matcher {
 
 }  // namespace trovix
 
-#include "Matcher.inl"
+#include "engine/Matcher.inl"

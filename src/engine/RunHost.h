@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "LogBox.h"
-#include "MessageBox.h"
+#include "log/LogBox.h"
+#include "platform/core/MessageBox.h"
 
 namespace trovix {
 

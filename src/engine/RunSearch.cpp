@@ -1,14 +1,14 @@
-#include "RunSearch.h"
+#include "engine/RunSearch.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "BuildDirectoryList.h"
-#include "DirectoryListFile.h"
-#include "FileOps.h"
-#include "FileSystem.h"
-#include "ProgramVersion.h"
-#include "modFileSearch.h"
+#include "engine/BuildDirectoryList.h"
+#include "engine/DirectoryListFile.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/ProgramVersion.h"
+#include "engine/modFileSearch.h"
 
 namespace trovix {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ActivityLog.h"
-#include "RunHost.h"
+#include "log/ActivityLog.h"
+#include "engine/RunHost.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "CodePage.h"
-#include "FileOps.h"
-#include "FileScan.h"
-#include "Matcher.h"
-#include "ReplacementFile.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/FileOps.h"
+#include "engine/FileScan.h"
+#include "engine/Matcher.h"
+#include "platform/core/ReplacementFile.h"
 
 namespace trovix {
 

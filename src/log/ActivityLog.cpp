@@ -1,6 +1,6 @@
-#include "ActivityLog.h"
+#include "log/ActivityLog.h"
 
-#include "ProgramVersion.h"
+#include "platform/core/ProgramVersion.h"
 
 namespace trovix {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ErrorNumbers.h"
-#include "LogBox.h"
+#include "platform/core/ErrorNumbers.h"
+#include "log/LogBox.h"
 
 namespace trovix {
 

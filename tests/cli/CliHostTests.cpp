@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "CliHost.h"
+#include "app/cli/CliHost.h"
 
 namespace trovix {
 namespace {

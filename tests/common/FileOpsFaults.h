@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "FileOps.h"
+#include "platform/core/FileOps.h"
 
 namespace trovix::test {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "RunHost.h"
+#include "engine/RunHost.h"
 
 namespace trovix::test {
 

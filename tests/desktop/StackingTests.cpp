@@ -16,20 +16,20 @@
 #include <fstream>
 #include <sstream>
 
-#include "ClickLabel.h"
+#include "platform/widgets/controls/ClickLabel.h"
 #include "DesktopChecks.h"
-#include "FileListBox.h"
-#include "FolderTree.h"
-#include "KeyedToolBar.h"
-#include "LogPanel.h"
-#include "RichTextBox.h"
-#include "MainLayout.h"
-#include "SettingsFrame.h"
+#include "platform/widgets/controls/FileListBox.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "ui/main/LogPanel.h"
+#include "platform/widgets/richtext/RichTextBox.h"
+#include "ui/main/MainLayout.h"
+#include "ui/main/SettingsFrame.h"
 #include "TempFolder.h"
-#include "frmAbout.h"
-#include "frmMain.h"
-#include "frmPostCard.h"
-#include "frmPreview.h"
+#include "support/widgets/frmAbout.h"
+#include "ui/main/frmMain.h"
+#include "support/widgets/frmPostCard.h"
+#include "ui/preview/frmPreview.h"
 
 namespace trovix::test {
 namespace {

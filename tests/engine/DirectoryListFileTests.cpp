@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DirectoryListFile.h"
+#include "engine/DirectoryListFile.h"
 #include "TempFolder.h"
 
 namespace trovix {

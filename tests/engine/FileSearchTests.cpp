@@ -8,7 +8,7 @@
 
 #include "ReferenceModel.h"
 #include "TempFolder.h"
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace trovix {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <random>
 
-#include "Matcher.h"
+#include "engine/Matcher.h"
 
 namespace trovix {
 namespace {

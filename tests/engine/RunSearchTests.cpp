@@ -6,7 +6,7 @@
 
 #include "GoldenLog.h"
 #include "RecordingHost.h"
-#include "RunSearch.h"
+#include "engine/RunSearch.h"
 #include "TempFolder.h"
 
 namespace trovix {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Wildcard.h"
+#include "platform/core/Wildcard.h"
 
 namespace trovix {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ActivityLog.h"
+#include "log/ActivityLog.h"
 
 namespace trovix {
 namespace {

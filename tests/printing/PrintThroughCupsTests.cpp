@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "ClickLabel.h"
-#include "FileListBox.h"
-#include "FolderTree.h"
-#include "KeyedToolBar.h"
-#include "LogPanel.h"
-#include "MessageBoxService.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "platform/widgets/controls/FileListBox.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "ui/main/LogPanel.h"
+#include "platform/widgets/controls/MessageBoxService.h"
 #include "PrivateCups.h"
-#include "SettingsFrame.h"
+#include "ui/main/SettingsFrame.h"
 #include "TempFolder.h"
-#include "frmMain.h"
-#include "frmPreview.h"
+#include "ui/main/frmMain.h"
+#include "ui/preview/frmPreview.h"
 
 namespace trovix {
 namespace {

@@ -12,12 +12,12 @@
 #include <random>
 #include <set>
 
-#include "BuildDirectoryList.h"
+#include "engine/BuildDirectoryList.h"
 #include "DeepTree.h"
 #include "FileOpsFaults.h"
 #include "ReferenceModel.h"
 #include "ReliabilityFixture.h"
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace trovix {
 namespace {

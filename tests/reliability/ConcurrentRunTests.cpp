@@ -2,9 +2,9 @@
 // window) share the temporary folder: neither may walk the other's folders.
 #include <gtest/gtest.h>
 
-#include "DirectoryListFile.h"
+#include "engine/DirectoryListFile.h"
 #include "ReliabilityFixture.h"
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace trovix {
 namespace {

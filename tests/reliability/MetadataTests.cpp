@@ -8,7 +8,7 @@
 
 #include "FileOpsFaults.h"
 #include "ReliabilityFixture.h"
-#include "modFileSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace trovix {
 namespace {

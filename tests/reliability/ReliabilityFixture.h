@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ErrorNumbers.h"
+#include "platform/core/ErrorNumbers.h"
 #include "RecordingHost.h"
-#include "RunSearch.h"
+#include "engine/RunSearch.h"
 #include "TempFolder.h"
 
 namespace trovix::test {

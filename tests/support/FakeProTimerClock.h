@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProTimer.h"
+#include "support/core/ProTimer.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #include "FakeProTimerClock.h"
-#include "ProTimer.h"
+#include "support/core/ProTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QtSaveDialog.h"
+#include "support/widgets/QtSaveDialog.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>

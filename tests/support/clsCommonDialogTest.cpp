@@ -1,4 +1,4 @@
-#include "clsCommonDialog.h"
+#include "support/widgets/clsCommonDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ProgramVersion.h"
-#include "frmAbout.h"
-#include "ClickLabel.h"
-#include "frmPostCard.h"
+#include "platform/core/ProgramVersion.h"
+#include "support/widgets/frmAbout.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "support/widgets/frmPostCard.h"
 
 #include <QLabel>
 #include <QPushButton>

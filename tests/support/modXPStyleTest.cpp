@@ -1,4 +1,4 @@
-#include "modXPStyle.h"
+#include "support/core/modXPStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CliHost.h"
+#include "app/cli/CliHost.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <string>
 
-#include "RunHost.h"
+#include "engine/RunHost.h"
 
 namespace trovix {
 

@@ -15,12 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CliHost.h"
-#include "ErrorNumbers.h"
-#include "ProTimer.h"
-#include "ProgramVersion.h"
-#include "RunSearch.h"
-#include "modFileSearch.h"
+#include "app/cli/CliHost.h"
+#include "platform/core/ErrorNumbers.h"
+#include "support/core/ProTimer.h"
+#include "platform/core/ProgramVersion.h"
+#include "engine/RunSearch.h"
+#include "engine/modFileSearch.h"
 
 namespace {
 

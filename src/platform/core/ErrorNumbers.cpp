@@ -1,4 +1,4 @@
-#include "ErrorNumbers.h"
+#include "platform/core/ErrorNumbers.h"
 
 #include <cerrno>
 #include <cstring>

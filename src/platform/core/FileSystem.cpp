@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "platform/core/FileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "FileOps.h"
-#include "Wildcard.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Wildcard.h"
 
 namespace trovix {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ErrorNumbers.h"
+#include "platform/core/ErrorNumbers.h"
 
 namespace trovix {
 

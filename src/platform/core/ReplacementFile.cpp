@@ -1,4 +1,4 @@
-#include "ReplacementFile.h"
+#include "platform/core/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ErrorNumbers.h"
-#include "UniqueFd.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/UniqueFd.h"
 
 namespace trovix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileOps.h"
+#include "platform/core/FileOps.h"
 
 namespace trovix {
 

@@ -1,9 +1,9 @@
-#include "Wildcard.h"
+#include "platform/core/Wildcard.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace trovix {
 

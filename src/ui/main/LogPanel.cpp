@@ -1,15 +1,15 @@
-#include "LogPanel.h"
+#include "ui/main/LogPanel.h"
 
 #include <QPushButton>
 
-#include "ActivityLog.h"
-#include "KeyedToolBar.h"
-#include "MainLayout.h"
-#include "MainTexts.h"
-#include "MessageBoxService.h"
-#include "ProgramVersion.h"
-#include "modFileSearch.h"
-#include "modPrintRtb.h"
+#include "log/ActivityLog.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "ui/main/MainLayout.h"
+#include "ui/main/MainTexts.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "platform/core/ProgramVersion.h"
+#include "engine/modFileSearch.h"
+#include "platform/widgets/richtext/modPrintRtb.h"
 
 namespace trovix {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "RichTextBox.h"
-#include "RichTextLogBox.h"
-#include "clsCommonDialog.h"
+#include "platform/widgets/richtext/RichTextBox.h"
+#include "ui/main/RichTextLogBox.h"
+#include "support/widgets/clsCommonDialog.h"
 
 class QPushButton;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Units.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "MainRunHost.h"
+#include "ui/main/MainRunHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,12 +6,12 @@
 #include <QEventLoop>
 #include <QLineEdit>
 
-#include "FolderTree.h"
-#include "LogPanel.h"
-#include "MessageBoxService.h"
-#include "NumberedStatusBar.h"
-#include "SettingsFrame.h"
-#include "frmMain.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "ui/main/LogPanel.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
+#include "ui/main/SettingsFrame.h"
+#include "ui/main/frmMain.h"
 
 namespace trovix {
 

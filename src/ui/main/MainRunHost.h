@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "RunHost.h"
+#include "engine/RunHost.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "RichTextLogBox.h"
+#include "ui/main/RichTextLogBox.h"
 
 namespace trovix {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "LogBox.h"
-#include "RichTextBox.h"
+#include "log/LogBox.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 namespace trovix {
 

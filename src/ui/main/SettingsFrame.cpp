@@ -1,14 +1,14 @@
-#include "SettingsFrame.h"
+#include "ui/main/SettingsFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "ClickLabel.h"
-#include "MainLayout.h"
-#include "MainTexts.h"
-#include "ToolbarPictures.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "ui/main/MainLayout.h"
+#include "ui/main/MainTexts.h"
+#include "ui/main/ToolbarPictures.h"
 
 namespace trovix {
 

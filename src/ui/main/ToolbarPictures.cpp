@@ -1,4 +1,4 @@
-#include "ToolbarPictures.h"
+#include "ui/main/ToolbarPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "MainTexts.h"
+#include "ui/main/MainTexts.h"
 
 namespace trovix {
 

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "ImageList.h"
+#include "platform/widgets/controls/ImageList.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -6,27 +6,27 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "ActivityLog.h"
-#include "ClickLabel.h"
-#include "FileListBox.h"
-#include "FileSystem.h"
-#include "FolderTree.h"
-#include "KeyedToolBar.h"
-#include "MainLayout.h"
-#include "MainRunHost.h"
-#include "MainTexts.h"
-#include "MessageBoxService.h"
-#include "NumberedStatusBar.h"
-#include "ProTimer.h"
-#include "ProgramVersion.h"
-#include "RunSearch.h"
-#include "SettingsFrame.h"
-#include "ToolbarPictures.h"
-#include "frmAbout.h"
-#include "frmPreview.h"
-#include "modDropDown.h"
-#include "modMain.h"
-#include "modXPStyle.h"
+#include "log/ActivityLog.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "platform/widgets/controls/FileListBox.h"
+#include "platform/core/FileSystem.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "ui/main/MainLayout.h"
+#include "ui/main/MainRunHost.h"
+#include "ui/main/MainTexts.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
+#include "support/core/ProTimer.h"
+#include "platform/core/ProgramVersion.h"
+#include "engine/RunSearch.h"
+#include "ui/main/SettingsFrame.h"
+#include "ui/main/ToolbarPictures.h"
+#include "support/widgets/frmAbout.h"
+#include "ui/preview/frmPreview.h"
+#include "ui/main/modDropDown.h"
+#include "ui/main/modMain.h"
+#include "support/core/modXPStyle.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "modDropDown.h"
+#include "ui/main/modDropDown.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "FolderTree.h"
+#include "platform/widgets/controls/FolderTree.h"
 
 namespace trovix {
 

@@ -1,9 +1,9 @@
-#include "modMain.h"
+#include "ui/main/modMain.h"
 
 #include <QWidget>
 #include <QWindow>
 
-#include "MainTexts.h"
+#include "ui/main/MainTexts.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "HighlightMatches.h"
+#include "ui/preview/HighlightMatches.h"
 
 namespace trovix {
 

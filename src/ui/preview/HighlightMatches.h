@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "RichTextBox.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "frmPreview.h"
+#include "ui/preview/frmPreview.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "HighlightMatches.h"
-#include "Units.h"
+#include "ui/preview/HighlightMatches.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 

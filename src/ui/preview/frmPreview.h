@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "MessageBoxService.h"
-#include "NumberedStatusBar.h"
-#include "RichTextBox.h"
-#include "modPrintRtb.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
+#include "platform/widgets/richtext/RichTextBox.h"
+#include "platform/widgets/richtext/modPrintRtb.h"
 
 class QAction;
 class QMenu;

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "FolderTree.h"
+#include "platform/widgets/controls/FolderTree.h"
 #include "TempFolder.h"
 
 namespace trovix {

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
-#include "FileListBox.h"
-#include "MessageBoxService.h"
+#include "platform/widgets/controls/FileListBox.h"
+#include "platform/widgets/controls/MessageBoxService.h"
 #include "TempFolder.h"
 
 namespace trovix {

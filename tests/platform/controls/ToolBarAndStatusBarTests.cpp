@@ -7,9 +7,9 @@
 #include <QToolTip>
 #include <QCoreApplication>
 
-#include "ImageList.h"
-#include "KeyedToolBar.h"
-#include "NumberedStatusBar.h"
+#include "platform/widgets/controls/ImageList.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
 
 namespace trovix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Units.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 namespace {

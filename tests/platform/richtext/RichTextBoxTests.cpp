@@ -1,4 +1,4 @@
-#include "RichTextBox.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 #include <QFile>
 #include <QTemporaryDir>

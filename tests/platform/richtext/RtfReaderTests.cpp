@@ -1,4 +1,4 @@
-#include "RtfReader.h"
+#include "platform/widgets/richtext/RtfReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modPrintRtb.h"
+#include "platform/widgets/richtext/modPrintRtb.h"
 
 #include <QFile>
 #include <QImage>

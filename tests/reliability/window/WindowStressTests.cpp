@@ -14,16 +14,16 @@
 #include <string>
 
 #include "DeepTree.h"
-#include "FolderTree.h"
-#include "KeyedToolBar.h"
-#include "LogPanel.h"
-#include "MainRunHost.h"
-#include "MainTexts.h"
-#include "MessageBoxService.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "ui/main/LogPanel.h"
+#include "ui/main/MainRunHost.h"
+#include "ui/main/MainTexts.h"
+#include "platform/widgets/controls/MessageBoxService.h"
 #include "ReliabilityFixture.h"
-#include "RunSearch.h"
-#include "SettingsFrame.h"
-#include "frmMain.h"
+#include "engine/RunSearch.h"
+#include "ui/main/SettingsFrame.h"
+#include "ui/main/frmMain.h"
 
 namespace trovix {
 namespace {

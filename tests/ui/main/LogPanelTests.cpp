@@ -1,7 +1,7 @@
 #include <QPushButton>
 #include <sys/stat.h>
 
-#include "NumberedStatusBar.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
 
 #include "MainWindowFixture.h"
 

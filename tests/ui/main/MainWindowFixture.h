@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "FolderTree.h"
-#include "KeyedToolBar.h"
-#include "LogPanel.h"
-#include "MainRunHost.h"
-#include "MessageBoxService.h"
-#include "SettingsFrame.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "ui/main/LogPanel.h"
+#include "ui/main/MainRunHost.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "ui/main/SettingsFrame.h"
 #include "TempFolder.h"
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
 namespace trovix::test {
 

@@ -1,10 +1,10 @@
 #include <QCoreApplication>
 
-#include "ClickLabel.h"
-#include "FileListBox.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "platform/widgets/controls/FileListBox.h"
 #include "MainWindowFixture.h"
-#include "frmPreview.h"
-#include "modMain.h"
+#include "ui/preview/frmPreview.h"
+#include "ui/main/modMain.h"
 
 namespace trovix {
 namespace {

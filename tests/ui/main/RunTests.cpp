@@ -5,8 +5,8 @@
 #include <QToolButton>
 #include <QSignalSpy>
 
-#include "NumberedStatusBar.h"
-#include "RichTextBox.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 #include "MainWindowFixture.h"
 
 namespace trovix {

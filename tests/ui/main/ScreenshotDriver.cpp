@@ -11,11 +11,11 @@
 #include <clocale>
 #include <cstdio>
 
-#include "FolderTree.h"
-#include "KeyedToolBar.h"
-#include "MessageBoxService.h"
-#include "SettingsFrame.h"
-#include "frmMain.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "ui/main/SettingsFrame.h"
+#include "ui/main/frmMain.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include "ClickLabel.h"
-#include "FileListBox.h"
-#include "FileSystem.h"
-#include "MainLayout.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "platform/widgets/controls/FileListBox.h"
+#include "platform/core/FileSystem.h"
+#include "ui/main/MainLayout.h"
 #include "MainWindowFixture.h"
-#include "NumberedStatusBar.h"
-#include "modMain.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
+#include "ui/main/modMain.h"
 
 namespace trovix {
 namespace {

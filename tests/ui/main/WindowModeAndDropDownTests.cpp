@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "FileListBox.h"
+#include "platform/widgets/controls/FileListBox.h"
 #include "MainWindowFixture.h"
-#include "modDropDown.h"
-#include "modMain.h"
+#include "ui/main/modDropDown.h"
+#include "ui/main/modMain.h"
 
 namespace trovix {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "RichTextBox.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "frmPreview.h"
+#include "ui/preview/frmPreview.h"
 
 #include <QAction>
 #include <QApplication>

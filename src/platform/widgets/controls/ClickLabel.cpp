@@ -1,9 +1,9 @@
-#include "ClickLabel.h"
+#include "platform/widgets/controls/ClickLabel.h"
 
 #include <QMouseEvent>
 #include <QPalette>
 
-#include "Units.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 

@@ -1,6 +1,6 @@
-#include "FileListBox.h"
+#include "platform/widgets/controls/FileListBox.h"
 
-#include "FileSystem.h"
+#include "platform/core/FileSystem.h"
 
 namespace trovix {
 

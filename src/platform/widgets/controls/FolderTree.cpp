@@ -1,4 +1,4 @@
-#include "FolderTree.h"
+#include "platform/widgets/controls/FolderTree.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QStyle>
 
-#include "FileSystem.h"
+#include "platform/core/FileSystem.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "KeyedToolBar.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
 
 #include <QAction>
 #include <QEvent>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "ImageList.h"
+#include "platform/widgets/controls/ImageList.h"
 
 namespace trovix {
 

@@ -1,9 +1,9 @@
-#include "MessageBoxService.h"
+#include "platform/widgets/controls/MessageBoxService.h"
 
 #include <QMessageBox>
 #include <QWidget>
 
-#include "ProgramVersion.h"
+#include "platform/core/ProgramVersion.h"
 
 namespace trovix {
 

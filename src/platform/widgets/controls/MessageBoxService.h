@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "MessageBox.h"
+#include "platform/core/MessageBox.h"
 
 class QMessageBox;
 

@@ -1,11 +1,11 @@
-#include "NumberedStatusBar.h"
+#include "platform/widgets/controls/NumberedStatusBar.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QTime>
 #include <QTimer>
 
-#include "Units.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 

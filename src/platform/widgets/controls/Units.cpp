@@ -1,4 +1,4 @@
-#include "Units.h"
+#include "platform/widgets/controls/Units.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "RichTextBox.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 #include <QColor>
 #include <QScrollBar>
@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "CodePage.h"
-#include "RichTextFile.h"
-#include "RtfReader.h"
-#include "Units.h"
+#include "platform/core/CodePage.h"
+#include "platform/widgets/richtext/RichTextFile.h"
+#include "platform/widgets/richtext/RtfReader.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 

@@ -4,7 +4,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "ErrorNumbers.h"
+#include "platform/core/ErrorNumbers.h"
 
 namespace trovix {
 

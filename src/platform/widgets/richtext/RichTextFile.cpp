@@ -1,4 +1,4 @@
-#include "RichTextFile.h"
+#include "platform/widgets/richtext/RichTextFile.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ErrorNumbers.h"
+#include "platform/core/ErrorNumbers.h"
 
 namespace trovix {
 

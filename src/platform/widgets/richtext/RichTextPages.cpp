@@ -1,4 +1,4 @@
-#include "RichTextPages.h"
+#include "platform/widgets/richtext/RichTextPages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "RtfReader.h"
+#include "platform/widgets/richtext/RtfReader.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "modPrintRtb.h"
+#include "platform/widgets/richtext/modPrintRtb.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "RichTextPages.h"
-#include "Units.h"
+#include "platform/widgets/richtext/RichTextPages.h"
+#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "MessageBoxService.h"
-#include "RichTextBox.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "platform/widgets/richtext/RichTextBox.h"
 
 namespace trovix {
 

@@ -1,4 +1,4 @@
-#include "QtSaveDialog.h"
+#include "support/widgets/QtSaveDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
-#include "frmPostCard.h"
+#include "support/widgets/frmPostCard.h"
 
-#include "AboutPictures.h"
-#include "DialogTwips.h"
+#include "support/widgets/AboutPictures.h"
+#include "support/widgets/DialogTwips.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

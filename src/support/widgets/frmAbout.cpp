@@ -1,10 +1,10 @@
-#include "frmAbout.h"
+#include "support/widgets/frmAbout.h"
 
-#include "AboutPictures.h"
-#include "ClickLabel.h"
-#include "DialogTwips.h"
-#include "ProgramVersion.h"
-#include "frmPostCard.h"
+#include "support/widgets/AboutPictures.h"
+#include "platform/widgets/controls/ClickLabel.h"
+#include "support/widgets/DialogTwips.h"
+#include "platform/core/ProgramVersion.h"
+#include "support/widgets/frmPostCard.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "AboutPictures.h"
+#include "support/widgets/AboutPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "modXPStyle.h"
+#include "support/core/modXPStyle.h"
 
-#include "CodePage.h"
-#include "ProgramVersion.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/ProgramVersion.h"
 
 #include <array>
 

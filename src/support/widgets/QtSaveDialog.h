@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "clsCommonDialog.h"
+#include "support/widgets/clsCommonDialog.h"
 
 class QFileDialog;
 

@@ -1,4 +1,4 @@
-#include "ProTimer.h"
+#include "support/core/ProTimer.h"
 
 #include <charconv>
 #include <chrono>
