@@ -46,7 +46,6 @@ class Run {
     flags.Paused = false;
     host_.EnableForm("stop");
     result_.Outcome = Steps();
-    if (countersZeroed_) SharedRunCounters() = result_.Counters;
     host_.EnableForm("start");
     return result_;
   }
@@ -95,7 +94,7 @@ class Run {
                                                 .IgnoreCase = host_.IgnoreCaseValue() != 0,
                                                 .RootPath = host_.FolderPath()});
     result_.Counters = RunCounters{};
-    countersZeroed_ = true;
+    SharedRunCounters() = result_.Counters;
     pattern_ = host_.FilePattern();
     compareMode_ = host_.IgnoreCaseValue() == 1 ? 1 : 0;
     findText_ = findText;
@@ -200,6 +199,7 @@ class Run {
       LogFileResult(host_.Log(), result_.Counters, result, filePath, host_.FolderPath(), LastError(),
                     result == -1 ? host_.DateTimeStamp() : std::string());
       if (result == -1) ++result_.FailedFiles;
+      SharedRunCounters() = result_.Counters;  // the window's view, as each file is logged
       while (flags.Paused) {
         if (flags.StopRequested) return Step::Stop;
         host_.WaitForEvents();
@@ -242,7 +242,6 @@ class Run {
   FileScanOptions scanOptions_;
   RewrittenFiles rewritten_;
   RunResult result_;
-  bool countersZeroed_ = false;  // the counters are this run's once its header is written
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
 };
 

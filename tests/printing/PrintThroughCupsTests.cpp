@@ -29,6 +29,7 @@
 #include "ui/main/LogPanel.h"
 #include "platform/widgets/controls/MessageBoxService.h"
 #include "PrivateCups.h"
+#include "ScriptedMessages.h"
 #include "ui/main/SettingsFrame.h"
 #include "TempFolder.h"
 #include "ui/main/frmMain.h"
@@ -44,14 +45,6 @@ constexpr int RenderDpi = 72;  // one pixel per point
 constexpr int OneInch = RenderDpi;
 constexpr std::chrono::seconds JobTimeout(60);
 
-class RecordingMessages final : public MessageBoxService {
- public:
-  MessageAnswer Show(const MessageBoxRequest& request) override {
-    shown.push_back(request.Text);
-    return request.Buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-  }
-  std::vector<std::string> shown;
-};
 
 /// One PDF that the queue wrote, read and rendered with poppler-utils.
 class PrintedPdf {
@@ -139,7 +132,7 @@ class PrintThroughCups : public ::testing::Test {
   void SetUp() override {
     if (!unavailable_.empty()) GTEST_SKIP() << "no private print system: " << unavailable_;
     ASSERT_EQ(startError_, "") << "the private print system did not start";
-    auto messages = std::make_unique<RecordingMessages>();
+    auto messages = std::make_unique<test::ScriptedMessages>();
     messages_ = messages.get();
     form_->SetMessageBoxService(std::move(messages));
     form_->SetAboutBoxOpener([](QWidget*) {});
@@ -165,7 +158,8 @@ class PrintThroughCups : public ::testing::Test {
     const QStringList pdfsBefore = cups_->Pdfs();
     print();
     // A message box means that nothing went to the printer: no job to wait for.
-    EXPECT_EQ(messages_->shown, std::vector<std::string>()) << "printing showed a message";
+    EXPECT_TRUE(messages_->shown.empty())
+        << "printing showed a message: " << (messages_->shown.empty() ? "" : messages_->shown.front().Text);
     if (!messages_->shown.empty()) return nullptr;
     EXPECT_TRUE(cups_->WaitForJobs(endedBefore + 1, JobTimeout))
         << "the job did not end within " << JobTimeout.count() << " s" << cups_->Logs();
@@ -184,7 +178,7 @@ class PrintThroughCups : public ::testing::Test {
 
   test::TempFolder dir_;
   std::unique_ptr<frmMain> form_ = std::make_unique<frmMain>();
-  RecordingMessages* messages_ = nullptr;
+  test::ScriptedMessages* messages_ = nullptr;
 };
 
 TEST_F(PrintThroughCups, LogToolbarPrintsTheLogOnOnePageWithOneInchMargins) {

@@ -1,4 +1,5 @@
 #include "platform/widgets/richtext/modPrintRtb.h"
+#include "ScriptedMessages.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,14 +19,6 @@ namespace {
 constexpr int Inch = 1440;
 constexpr int RenderDpi = 72;  // one pixel per point when the pages are rendered
 
-class RecordingMessages final : public MessageBoxService {
- public:
-  MessageAnswer Show(const MessageBoxRequest& request) override {
-    shown.push_back(request);
-    return MessageAnswer::Ok;
-  }
-  std::vector<MessageBoxRequest> shown;
-};
 
 // Runs a poppler tool (poppler-utils) and returns its standard output.
 QByteArray Poppler(const QString& tool, const QStringList& arguments) {
@@ -85,7 +78,7 @@ class PrintRichTextTest : public ::testing::Test {
   }
 
   void Print(double border) {
-    RecordingMessages messages;
+    test::ScriptedMessages messages;
     PrintRichText(box_, Inch, Inch, Inch, Inch, messages, [&] { return PdfPrinter(border); });
     EXPECT_TRUE(messages.shown.empty());
   }
@@ -167,7 +160,7 @@ TEST_F(PrintRichTextTest, PrintsTheBoxsColoursAndBold) {
 
 TEST_F(PrintRichTextTest, WithoutAPrinterSaysSoAndPrintsNothing) {
   box_.SetText(QStringLiteral("text"));
-  RecordingMessages messages;
+  test::ScriptedMessages messages;
   PrintRichText(box_, Inch, Inch, Inch, Inch, messages, [] { return std::unique_ptr<QPrinter>(); });
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].Text, NoPrinterMessage);
@@ -176,7 +169,7 @@ TEST_F(PrintRichTextTest, WithoutAPrinterSaysSoAndPrintsNothing) {
 
 TEST_F(PrintRichTextTest, APrinterThatRefusesTheJobIsReported) {
   box_.SetText(QStringLiteral("text"));
-  RecordingMessages messages;
+  test::ScriptedMessages messages;
   PrintRichText(box_, Inch, Inch, Inch, Inch, messages,
                 [&] { return PdfPrinter(18, QStringLiteral("no/such/folder/out.pdf")); });
   ASSERT_EQ(messages.shown.size(), 1u);

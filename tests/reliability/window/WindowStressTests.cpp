@@ -21,6 +21,7 @@
 #include "ui/main/MainTexts.h"
 #include "platform/widgets/controls/MessageBoxService.h"
 #include "ReliabilityFixture.h"
+#include "ScriptedMessages.h"
 #include "engine/RunSearch.h"
 #include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
@@ -34,14 +35,6 @@ constexpr int kFiles = 100000;
 const std::string kOld = "x ABC y";
 const std::string kNew = "x Q y";
 
-class AnsweredBoxes final : public MessageBoxService {
- public:
-  int shown = 0;
-  MessageAnswer Show(const MessageBoxRequest& request) override {
-    ++shown;
-    return request.Buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-  }
-};
 
 std::string FileName(int i) {
   char name[32];
@@ -59,7 +52,7 @@ int FileLines(const std::string& log) {
 struct WindowStress : ::testing::Test {
   static test::MemoryFolder* dir;
   std::unique_ptr<frmMain> form = std::make_unique<frmMain>();
-  AnsweredBoxes* boxes = nullptr;
+  test::ScriptedMessages* boxes = nullptr;
 
   // Every 7th file holds the text once; the tree is laid once for all cases.
   static void SetUpTestSuite() {
@@ -72,7 +65,7 @@ struct WindowStress : ::testing::Test {
   }
 
   void SetUp() override {
-    auto answered = std::make_unique<AnsweredBoxes>();
+    auto answered = std::make_unique<test::ScriptedMessages>();
     boxes = answered.get();
     form->SetMessageBoxService(std::move(answered));
     form->SetAboutBoxOpener([](QWidget*) {});
@@ -184,7 +177,7 @@ TEST_F(WindowStress, PauseResumeAndStopPressedAgainAndAgain) {
   EXPECT_NE(Log().find("Your search string was found " + std::to_string(total - stopped.FilesMatched) + " times"),
             std::string::npos);
   EXPECT_EQ(CheckFiles(kFiles), total);
-  EXPECT_EQ(boxes->shown, 0);
+  EXPECT_TRUE(boxes->shown.empty());
 
   // Back to the old content for the next case.
   form->Frame1()->txtFind()->setText(QStringLiteral("Q"));
@@ -218,7 +211,7 @@ TEST_F(WindowStress, ClosingTheWindowMidRunLosesNothing) {
 
   // Whatever was replaced before the close is put back for the other cases.
   frmMain again;
-  again.SetMessageBoxService(std::make_unique<AnsweredBoxes>());
+  again.SetMessageBoxService(std::make_unique<test::ScriptedMessages>());
   again.ftv()->SetFolderPath(QString::fromStdString(dir->Path()));
   again.Frame1()->txtFind()->setText(QStringLiteral("Q"));
   again.Frame1()->txtReplace()->setText(QStringLiteral("ABC"));

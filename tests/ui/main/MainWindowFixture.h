@@ -17,28 +17,12 @@
 #include "ui/main/MainRunHost.h"
 #include "platform/widgets/controls/MessageBoxService.h"
 #include "ui/main/SettingsFrame.h"
+#include "ScriptedMessages.h"
 #include "TempFolder.h"
 #include "ui/main/frmMain.h"
 
 namespace trovix::test {
 
-/// Answers message boxes from a queue (Yes for questions, OK for notices when
-/// empty) and keeps every box it was shown.
-class ScriptedMessages final : public MessageBoxService {
- public:
-  std::vector<MessageBoxRequest> shown;
-  std::deque<MessageAnswer> answers;
-
-  MessageAnswer Show(const MessageBoxRequest& request) override {
-    shown.push_back(request);
-    if (!answers.empty()) {
-      const MessageAnswer answer = answers.front();
-      answers.pop_front();
-      return answer;
-    }
-    return request.Buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-  }
-};
 
 /// A main window whose message boxes, about box, save dialog and printer are answered by the test.
 struct MainWindowFixture : ::testing::Test {

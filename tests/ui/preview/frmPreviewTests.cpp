@@ -16,24 +16,11 @@
 #include <vector>
 
 #include "Marks.h"
+#include "ScriptedMessages.h"
 
 namespace trovix {
 namespace {
 
-class RecordingMessages final : public MessageBoxService {
- public:
-  MessageAnswer Show(const MessageBoxRequest& request) override {
-    shown.push_back(request);
-    return MessageAnswer::Ok;
-  }
-  MessageAnswer ShowOver(QWidget* owner, const MessageBoxRequest& request) override {
-    owners.push_back(owner);
-    return Show(request);
-  }
-  std::vector<MessageBoxRequest> shown;
-  /// The windows that boxes were shown over (ShowOver only).
-  std::vector<QWidget*> owners;
-};
 
 class PreviewTest : public ::testing::Test {
  protected:
@@ -59,7 +46,7 @@ class PreviewTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget owner_;
-  RecordingMessages messages_;
+  test::ScriptedMessages messages_;
   std::vector<bool> topMost_;
   std::function<std::unique_ptr<QPrinter>()> printer_;
 };
