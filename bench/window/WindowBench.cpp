@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   window.SetMessageBoxService(std::make_unique<Unattended>());
   window.show();
   QApplication::processEvents();
-  trovix::SettingsFrame& frame = *window.Frame1();
+  trovix::SettingsFrame& frame = *window.Settings();
   // The pattern list is fixed; the benchmark's pattern joins it.
   const QString patternText = QString::fromStdString(pattern);
   if (frame.cboFileType()->findText(patternText) < 0) frame.cboFileType()->addItem(patternText);
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     window.ftv()->SetFolderPath(QString::fromStdString(folder));
     QApplication::processEvents();
     Clock::time_point start = Clock::now();
-    window.CommandClick(QStringLiteral("Search"));
+    window.tbMain_ButtonClick(QStringLiteral("Search"));
     QApplication::processEvents();
     const Clock::duration windowTime = Clock::now() - start;
     windowMatches = trovix::SharedRunCounters().TotalMatches;

@@ -59,8 +59,8 @@ struct OnTopMainWindow : DesktopTest {
     form = std::make_unique<frmMain>();
     const QString folder = QString::fromStdString(dir.Path());
     form->ftv()->SetFolderPath(folder);
-    form->File1()->SetPath(folder);
-    form->File1()->setCurrentRow(0);
+    form->FileList()->SetPath(folder);
+    form->FileList()->setCurrentRow(0);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 10000));
     ASSERT_TRUE(KeptOnTop(form.get()));
@@ -164,7 +164,7 @@ TEST_F(OnTopMainWindow, MessageBoxesOpenAboveTheWindowTheyBelongTo) {
     Screenshot("message-box");
     static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
   });
-  QTest::mouseClick(form->Frame1()->imgHelp(), Qt::LeftButton);
+  QTest::mouseClick(form->Settings()->imgHelp(), Qt::LeftButton);
   EXPECT_TRUE(helpSeen);
 
   // A box of the preview ("Print" without a printer) belongs to the preview.
@@ -215,8 +215,8 @@ TEST_F(OnTopMainWindow, AboutBoxAndPostcardNoteOpenAboveTheirOwners) {
 // them are what the box holds now, not what was drawn before the run.
 TEST_F(OnTopMainWindow, LogScrollBarIsDrawnWhereTheTextIs) {
   for (int i = 0; i < 80; ++i) dir.Write("f" + std::to_string(100 + i) + ".txt", "abc");
-  form->Frame1()->txtFind()->setText(QStringLiteral("abc"));
-  form->Frame1()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
+  form->Settings()->txtFind()->setText(QStringLiteral("abc"));
+  form->Settings()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
   form->ftv()->SetFolderPath(QString::fromStdString(dir.Path()));
   RichTextBox& log = *form->logPanel()->rtbLog();
   QScrollBar& bar = *log.verticalScrollBar();
@@ -250,8 +250,8 @@ TEST_F(OnTopMainWindow, LogScrollBarIsDrawnWhereTheTextIs) {
   drawnAsItStands("after a second search");
 
   bar.setValue(bar.maximum());
-  form->Frame1()->txtReplace()->setText(QStringLiteral("xyz"));
-  form->Frame1()->cbAutoMode()->setChecked(true);
+  form->Settings()->txtReplace()->setText(QStringLiteral("xyz"));
+  form->Settings()->cbAutoMode()->setChecked(true);
   form->tbMain()->Click(QStringLiteral("Replace"));
   EXPECT_EQ(bar.value(), 0);
   drawnAsItStands("after a replacing run");

@@ -147,8 +147,8 @@ class PrintThroughCups : public ::testing::Test {
   /// Runs "Search" for find over the "*.txt" files of the folder.
   void Search(const QString& find) {
     form_->ftv()->SetFolderPath(QString::fromStdString(dir_.Path()));
-    form_->Frame1()->txtFind()->setText(find);
-    form_->Frame1()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
+    form_->Settings()->txtFind()->setText(find);
+    form_->Settings()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
     form_->tbMain()->Click(QStringLiteral("Search"));
   }
 
@@ -208,9 +208,9 @@ TEST_F(PrintThroughCups, PreviewMenuPrintsTheFileWithItsMatchesInBlue) {
              "Plain words come before, then a marked word,\r\n"
              "then MARKED again in capitals, and the end.\r\n");
   Search(QStringLiteral("marked"));
-  ASSERT_TRUE(form_->Frame1()->chkIgnore()->isChecked());
-  ASSERT_TRUE(form_->File1()->SetPath(QString::fromStdString(dir_.Path())));
-  form_->File1()->setCurrentRow(0);
+  ASSERT_TRUE(form_->Settings()->chkIgnore()->isChecked());
+  ASSERT_TRUE(form_->FileList()->SetPath(QString::fromStdString(dir_.Path())));
+  form_->FileList()->setCurrentRow(0);
   form_->lblPreview()->Click();
   frmPreview* preview = frmPreview::Instance();
   ASSERT_NE(preview, nullptr);

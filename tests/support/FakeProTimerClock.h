@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace trovix::testing {
+namespace trovix::test {
 
 /// A clock the test moves by hand. Counts run at 10 MHz when high-resolution.
 class FakeProTimerClock final : public ProTimerClock {
@@ -33,4 +33,4 @@ private:
     std::int32_t tick_ = 1'000;
 };
 
-}  // namespace trovix::testing
+}  // namespace trovix::test

@@ -65,7 +65,7 @@ LogPanel::LogPanel(QWidget* window, LogPanelWindow& owner, const ImageList* imag
   cmdShowLog_->setFont(thin);
   cmdShowLog_->setToolTip(QString::fromUtf8(MainText::ShowLogToolTip));
   cmdShowLog_->setFocusPolicy(Qt::TabFocus);
-  connect(cmdShowLog_, &QPushButton::clicked, this, &LogPanel::ToggleLogArea);
+  connect(cmdShowLog_, &QPushButton::clicked, this, &LogPanel::cmdShowLog_Click);
 
   rtbLog_->setReadOnly(true);
   rtbLog_->setLineWrapMode(QTextEdit::NoWrap);
@@ -79,7 +79,7 @@ LogPanel::LogPanel(QWidget* window, LogPanelWindow& owner, const ImageList* imag
   tbLog_->AddButton(MainKey::Clear, MainKey::Clear);
   tbLog_->SetEnabled(MainKey::Save, false);
   tbLog_->SetEnabled(MainKey::Print, false);
-  connect(tbLog_, &KeyedToolBar::ButtonClick, this, &LogPanel::ButtonClick);
+  connect(tbLog_, &KeyedToolBar::ButtonClick, this, &LogPanel::tbLog_ButtonClick);
 }
 
 void LogPanel::PlaceControls() {
@@ -93,12 +93,12 @@ void LogPanel::EnableLogButtons() {
   tbLog_->SetEnabled(MainKey::Print, true);
 }
 
-void LogPanel::ToggleLogArea() {
+void LogPanel::cmdShowLog_Click() {
   owner_.SetOuterHeightTwips(owner_.OuterHeightTwips() == MainLayout::ShownLogHeight ? MainLayout::HiddenLogHeight
                                                                                       : MainLayout::ShownLogHeight);
 }
 
-void LogPanel::ButtonClick(const QString& key) {
+void LogPanel::tbLog_ButtonClick(const QString& key) {
   if (key == QLatin1String(MainKey::Save)) {
     if (saveDialog_) SaveLogText(saveDialog_(), logBox_.Text(), owner_.Messages());
   } else if (key == QLatin1String(MainKey::Print)) {

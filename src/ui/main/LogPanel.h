@@ -77,9 +77,9 @@ class LogPanel : public QObject {
   void SetPrinter(LogPrinter printer) { printer_ = std::move(printer); }
 
   /// Shows the log area when hidden, hides it when shown.
-  void ToggleLogArea();
+  void cmdShowLog_Click();
   /// Handles a click on a log toolbar button, by key.
-  void ButtonClick(const QString& key);
+  void tbLog_ButtonClick(const QString& key);
 
  private:
   LogPanelWindow& owner_;

@@ -29,17 +29,17 @@ std::string MainRunHost::FolderPath() { return Utf8(form_.ftv()->FolderPath()); 
 
 void MainRunHost::SetFolderPath(std::string_view path) { form_.ftv()->SetFolderPath(FromUtf8(path)); }
 
-std::string MainRunHost::FindText() { return Utf8(form_.Frame1()->txtFind()->text()); }
+std::string MainRunHost::FindText() { return Utf8(form_.Settings()->txtFind()->text()); }
 
-std::string MainRunHost::ReplaceText() { return Utf8(form_.Frame1()->txtReplace()->text()); }
+std::string MainRunHost::ReplaceText() { return Utf8(form_.Settings()->txtReplace()->text()); }
 
-std::string MainRunHost::FilePattern() { return Utf8(form_.Frame1()->cboFileType()->currentText()); }
+std::string MainRunHost::FilePattern() { return Utf8(form_.Settings()->cboFileType()->currentText()); }
 
-int MainRunHost::IncludeSubfoldersValue() { return Value(form_.Frame1()->chkInclude()); }
+int MainRunHost::IncludeSubfoldersValue() { return Value(form_.Settings()->chkInclude()); }
 
-int MainRunHost::IgnoreCaseValue() { return Value(form_.Frame1()->chkIgnore()); }
+int MainRunHost::IgnoreCaseValue() { return Value(form_.Settings()->chkIgnore()); }
 
-int MainRunHost::SilentModeValue() { return Value(form_.Frame1()->cbAutoMode()); }
+int MainRunHost::SilentModeValue() { return Value(form_.Settings()->cbAutoMode()); }
 
 MessageAnswer MainRunHost::ShowMessage(const MessageBoxRequest& request) { return form_.Messages().Show(request); }
 

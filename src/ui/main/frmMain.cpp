@@ -146,14 +146,14 @@ void frmMain::PlaceControls() {
 }
 
 void frmMain::ConnectEvents() {
-  connect(tbMain_, &KeyedToolBar::ButtonClick, this, &frmMain::CommandClick);
-  connect(frame1_->imgHelp(), &ClickLabel::Clicked, this, &frmMain::ShowHelp);
+  connect(tbMain_, &KeyedToolBar::ButtonClick, this, &frmMain::tbMain_ButtonClick);
+  connect(frame1_->imgHelp(), &ClickLabel::Clicked, this, &frmMain::imgHelp_Click);
   connect(lblRefresh_, &ClickLabel::Clicked, file1_, &FileListBox::Refresh);
-  connect(lblPreview_, &ClickLabel::Clicked, this, &frmMain::PreviewClick);
+  connect(lblPreview_, &ClickLabel::Clicked, this, &frmMain::lblPreview_Click);
   connect(frame1_->txtFind(), &QLineEdit::textChanged, this, [this] { searchDone_ = false; });
-  connect(cboDirectory_, &QComboBox::editTextChanged, this, &frmMain::DirectoryTextChanged);
-  connect(ftv_, &FolderTree::FolderSelected, this, &frmMain::FolderSelected);
-  connect(ftv_, &FolderTree::Closing, this, &frmMain::FolderTreeClosing);
+  connect(cboDirectory_, &QComboBox::editTextChanged, this, &frmMain::cboDirectory_Change);
+  connect(ftv_, &FolderTree::FolderSelected, this, &frmMain::ftv_FolderSelected);
+  connect(ftv_, &FolderTree::Closing, this, &frmMain::ftv_Closing);
 }
 
 void frmMain::Load() {
@@ -194,7 +194,7 @@ void frmMain::EnableForm(std::string_view mode) {
   ftv_->setEnabled(idle);
 }
 
-void frmMain::CommandClick(const QString& key) {
+void frmMain::tbMain_ButtonClick(const QString& key) {
   if (key == QLatin1String(MainKey::Search)) {
     RunClick(true);
   } else if (key == QLatin1String(MainKey::Replace)) {
@@ -267,13 +267,13 @@ void frmMain::SetWindowMode(bool force) {
   tbMain_->SetImage(MainKey::WindowMode, Text(change.PictureKey));
 }
 
-void frmMain::ShowHelp() {
+void frmMain::imgHelp_Click() {
   messages_->Show(MessageBoxRequest{
       .Text = MainText::HelpMessage, .Buttons = MessageButtons::Ok, .Icon = MessageIcon::Information,
       .Title = ProgramName});
 }
 
-void frmMain::PreviewClick() {
+void frmMain::lblPreview_Click() {
   frmPreview::Open(PreviewRequest{.FolderPath = ftv_->FolderPath(),
                                   .FileName = file1_->FileName(),
                                   .SearchDone = searchDone_,
@@ -282,21 +282,21 @@ void frmMain::PreviewClick() {
                    this, *messages_, [this](bool topMost) { SetTopMost(this, topMost ? TopMostMode : NotTopMostMode); });
 }
 
-void frmMain::DirectoryTextChanged() {
+void frmMain::cboDirectory_Change() {
   // A folder the list cannot show (such as a virtual one) leaves the list where it was.
   file1_->SetPath(ftv_->FolderPath());
 }
 
-void frmMain::FolderSelected() {
+void frmMain::ftv_FolderSelected() {
   const QString folder = ftv_->FolderPath();
   if (cboDirectory_->currentText() == folder) {
-    DirectoryTextChanged();
+    cboDirectory_Change();
   } else {
     cboDirectory_->setEditText(folder);
   }
 }
 
-void frmMain::FolderTreeClosing() {
+void frmMain::ftv_Closing() {
   if (ftv_->hasFocus()) cboDirectory_->setFocus();
   ftv_->hide();
 }

@@ -43,7 +43,7 @@ class frmMain : public QWidget, public LogPanelWindow {
   void EnableForm(std::string_view mode);
 
   /// Handles a click on a command toolbar button, by key.
-  void CommandClick(const QString& key);
+  void tbMain_ButtonClick(const QString& key);
 
   /// The run flags that the toolbar sets and the run reads between files.
   RunFlags& Flags() { return flags_; }
@@ -65,12 +65,15 @@ class frmMain : public QWidget, public LogPanelWindow {
   MainRunHost& Host() { return *host_; }
 
   QComboBox* cboDirectory() const { return cboDirectory_; }
-  /// Label4(0) "...files", Label4(1) "...settings".
-  QLabel* Label4(int index) const { return label4_.at(static_cast<std::size_t>(index)); }
+  /// The section captions (the control array Label4): "...files" and "...settings".
+  QLabel* FilesLabel() const { return label4_[0]; }
+  QLabel* SettingsLabel() const { return label4_[1]; }
   ClickLabel* lblPreview() const { return lblPreview_; }
   FolderTree* ftv() const { return ftv_; }
-  FileListBox* File1() const { return file1_; }
-  SettingsFrame* Frame1() const { return frame1_; }
+  /// The list of the chosen folder's files (File1).
+  FileListBox* FileList() const { return file1_; }
+  /// The frame of the texts, pattern and options (Frame1).
+  SettingsFrame* Settings() const { return frame1_; }
   ClickLabel* lblRefresh() const { return lblRefresh_; }
   KeyedToolBar* tbMain() const { return tbMain_; }
   NumberedStatusBar* sb() const { return sb_; }
@@ -95,11 +98,11 @@ class frmMain : public QWidget, public LogPanelWindow {
   void PauseClick();
   void StopClick();
   void SetWindowMode(bool force);
-  void ShowHelp();
-  void PreviewClick();
-  void DirectoryTextChanged();
-  void FolderSelected();
-  void FolderTreeClosing();
+  void imgHelp_Click();
+  void lblPreview_Click();
+  void cboDirectory_Change();
+  void ftv_FolderSelected();
+  void ftv_Closing();
 
   ImageList images_;
   std::unique_ptr<MessageBoxService> messages_;

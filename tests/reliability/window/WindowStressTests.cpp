@@ -71,10 +71,10 @@ struct WindowStress : ::testing::Test {
     form->SetAboutBoxOpener([](QWidget*) {});
     form->logPanel()->SetPrinter([](RichTextBox&) {});
     form->ftv()->SetFolderPath(QString::fromStdString(dir->Path()));
-    form->Frame1()->txtFind()->setText(QStringLiteral("ABC"));
-    form->Frame1()->txtReplace()->setText(QStringLiteral("Q"));
-    form->Frame1()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
-    form->Frame1()->cbAutoMode()->setChecked(true);
+    form->Settings()->txtFind()->setText(QStringLiteral("ABC"));
+    form->Settings()->txtReplace()->setText(QStringLiteral("Q"));
+    form->Settings()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
+    form->Settings()->cbAutoMode()->setChecked(true);
   }
 
   KeyedToolBar& Toolbar() { return *form->tbMain(); }
@@ -85,7 +85,7 @@ struct WindowStress : ::testing::Test {
     EXPECT_TRUE(Toolbar().Enabled(MainKey::Stop));
     EXPECT_TRUE(Toolbar().Enabled(MainKey::Pause));
     EXPECT_FALSE(Toolbar().Enabled(MainKey::Exit));
-    EXPECT_FALSE(form->Frame1()->txtFind()->isEnabled());
+    EXPECT_FALSE(form->Settings()->txtFind()->isEnabled());
     EXPECT_FALSE(form->cboDirectory()->isEnabled());
     EXPECT_EQ(Toolbar().Caption(MainKey::Pause).toStdString(),
               form->Flags().Paused && !form->Flags().StopRequested ? MainKey::Resume : MainKey::Pause);
@@ -94,7 +94,7 @@ struct WindowStress : ::testing::Test {
     EXPECT_FALSE(Toolbar().Enabled(MainKey::Stop));
     EXPECT_FALSE(Toolbar().Enabled(MainKey::Pause));
     EXPECT_TRUE(Toolbar().Enabled(MainKey::Exit));
-    EXPECT_TRUE(form->Frame1()->txtFind()->isEnabled());
+    EXPECT_TRUE(form->Settings()->txtFind()->isEnabled());
     EXPECT_EQ(Toolbar().Caption(MainKey::Pause).toStdString(), MainKey::Pause);
   }
 
@@ -180,8 +180,8 @@ TEST_F(WindowStress, PauseResumeAndStopPressedAgainAndAgain) {
   EXPECT_TRUE(boxes->shown.empty());
 
   // Back to the old content for the next case.
-  form->Frame1()->txtFind()->setText(QStringLiteral("Q"));
-  form->Frame1()->txtReplace()->setText(QStringLiteral("ABC"));
+  form->Settings()->txtFind()->setText(QStringLiteral("Q"));
+  form->Settings()->txtReplace()->setText(QStringLiteral("ABC"));
   form->Host().SetPendingEventsHook({});
   Toolbar().Click(MainKey::Replace);
   EXPECT_EQ(CheckFiles(0), 0);
@@ -213,10 +213,10 @@ TEST_F(WindowStress, ClosingTheWindowMidRunLosesNothing) {
   frmMain again;
   again.SetMessageBoxService(std::make_unique<test::ScriptedMessages>());
   again.ftv()->SetFolderPath(QString::fromStdString(dir->Path()));
-  again.Frame1()->txtFind()->setText(QStringLiteral("Q"));
-  again.Frame1()->txtReplace()->setText(QStringLiteral("ABC"));
-  again.Frame1()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
-  again.Frame1()->cbAutoMode()->setChecked(true);
+  again.Settings()->txtFind()->setText(QStringLiteral("Q"));
+  again.Settings()->txtReplace()->setText(QStringLiteral("ABC"));
+  again.Settings()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
+  again.Settings()->cbAutoMode()->setChecked(true);
   again.tbMain()->Click(MainKey::Replace);
   EXPECT_EQ(CheckFiles(0), 0);
 }

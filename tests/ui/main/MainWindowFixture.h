@@ -44,7 +44,7 @@ struct MainWindowFixture : ::testing::Test {
   }
 
   KeyedToolBar& Toolbar() const { return *form->tbMain(); }
-  SettingsFrame& Frame() const { return *form->Frame1(); }
+  SettingsFrame& Frame() const { return *form->Settings(); }
   std::string LogText() const { return form->logPanel()->Log().Text(); }
 
   /// Points the run at the temporary folder, with the find text and the pattern "*.txt".

@@ -16,7 +16,7 @@ struct PreviewLink : test::MainWindowFixture {
 };
 
 TEST_F(PreviewLink, WithoutASelectedFileItAsksForOne) {
-  form->File1()->setCurrentRow(-1);
+  form->FileList()->setCurrentRow(-1);
   form->lblPreview()->Click();
   ASSERT_EQ(messages->shown.size(), 1u);
   EXPECT_EQ(messages->shown[0].Text, "Please select a file");
@@ -27,8 +27,8 @@ TEST_F(PreviewLink, HandsTheFileAndTheLastRunToThePreview) {
   dir.Write("page.txt", "one abc two");
   Request("abc");
   Toolbar().Click("Search");
-  ASSERT_TRUE(form->File1()->SetPath(QString::fromStdString(dir.Path())));
-  form->File1()->setCurrentRow(0);
+  ASSERT_TRUE(form->FileList()->SetPath(QString::fromStdString(dir.Path())));
+  form->FileList()->setCurrentRow(0);
   form->show();
   form->lblPreview()->Click();
   frmPreview* preview = frmPreview::Instance();

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (QTreeWidgetItem* item = tree->ItemForPath(folder)) tree->setCurrentItem(item);
   }
   if (!find.isEmpty()) {
-    window.Frame1()->txtFind()->setText(find);
+    window.Settings()->txtFind()->setText(find);
     window.tbMain()->Click(QStringLiteral("Search"));
   }
   if (dropDown) QTest::mouseClick(window.cboDirectory(), Qt::LeftButton, {}, QPoint(window.cboDirectory()->width() - 8, 8));

@@ -49,11 +49,11 @@ TEST_F(StartState, ControlsTextsTooltipsAndPlaces) {
   };
   const Row rows[] = {
       {form->cboDirectory(), MainLayout::cboDirectory, "...select a directory", ""},
-      {form->Label4(1), MainLayout::SettingsLabel, "...settings", ""},
-      {form->Label4(0), MainLayout::FilesLabel, "...files", ""},
+      {form->SettingsLabel(), MainLayout::SettingsLabel, "...settings", ""},
+      {form->FilesLabel(), MainLayout::FilesLabel, "...files", ""},
       {form->lblPreview(), MainLayout::lblPreview, "(preview file)", ""},
-      {form->File1(), MainLayout::File1, "", ""},
-      {form->Frame1(), MainLayout::Frame1, "", ""},
+      {form->FileList(), MainLayout::File1, "", ""},
+      {form->Settings(), MainLayout::Frame1, "", ""},
       {Frame().Label1(), MainLayout::Label1, "Se&arch For:", ""},
       {Frame().txtFind(), MainLayout::txtFind, "", "This text will be seached for in each file."},
       {Frame().Label2(), MainLayout::Label2, "Replacement Text:", ""},
@@ -146,9 +146,9 @@ TEST_F(StartState, ToolbarsAndStatusBar) {
 TEST_F(StartState, FileListShowsTheProgramFolder) {
   QString folder = QString::fromStdString(ProgramFolder());
   folder.chop(1);
-  EXPECT_EQ(form->File1()->Path(), folder);
+  EXPECT_EQ(form->FileList()->Path(), folder);
   EXPECT_EQ(form->ftv()->FolderPath(), folder);
-  EXPECT_GT(form->File1()->count(), 0) << "at least the test program itself";
+  EXPECT_GT(form->FileList()->count(), 0) << "at least the test program itself";
 }
 
 TEST_F(StartState, HelpPictureRefreshLinkAndSearchTextChange) {
@@ -162,11 +162,11 @@ TEST_F(StartState, HelpPictureRefreshLinkAndSearchTextChange) {
   EXPECT_EQ(messages->shown[0].Title, "Trovix");
 
   dir.Write("one.txt", "");
-  ASSERT_TRUE(form->File1()->SetPath(QString::fromStdString(dir.Path())));
+  ASSERT_TRUE(form->FileList()->SetPath(QString::fromStdString(dir.Path())));
   dir.Write("two.txt", "");
-  EXPECT_EQ(form->File1()->count(), 1);
+  EXPECT_EQ(form->FileList()->count(), 1);
   form->lblRefresh()->Click();
-  EXPECT_EQ(form->File1()->count(), 2);
+  EXPECT_EQ(form->FileList()->count(), 2);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(WindowMode, AboutGoesToNormalModeFirst) {
   EXPECT_EQ(aboutBoxes, 2);
   EXPECT_FALSE(topMostWhileOpen);
   Toolbar().Click("Options");
-  form->CommandClick("Options");
+  form->tbMain_ButtonClick("Options");
   EXPECT_EQ(aboutBoxes, 2) << "the hidden Options key does nothing";
 }
 
@@ -145,8 +145,8 @@ TEST_F(DropDown, ChoosingAFolderFillsTheBoxAndMovesTheFileList) {
   ASSERT_NE(item, nullptr);
   tree()->setCurrentItem(item);
   EXPECT_EQ(box()->currentText(), site);
-  EXPECT_EQ(form->File1()->Path(), site);
-  EXPECT_EQ(form->File1()->count(), 2);
+  EXPECT_EQ(form->FileList()->Path(), site);
+  EXPECT_EQ(form->FileList()->count(), 2);
   EXPECT_TRUE(tree()->isVisible()) << "the tree stays open until it closes";
   QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item).center());
   EXPECT_FALSE(tree()->isVisible());
@@ -154,7 +154,7 @@ TEST_F(DropDown, ChoosingAFolderFillsTheBoxAndMovesTheFileList) {
   // A folder the list cannot show leaves the list where it was.
   tree()->SetFolderPath("Desktop");
   box()->setEditText("Desktop");
-  EXPECT_EQ(form->File1()->Path(), site);
+  EXPECT_EQ(form->FileList()->Path(), site);
 }
 
 TEST_F(DropDown, RunningDisablesTheBoxAndClosesTheTree) {

@@ -9,7 +9,7 @@
 namespace trovix {
 namespace {
 
-using testing::FakeProTimerClock;
+using test::FakeProTimerClock;
 
 TEST(ProTimerTest, NewStopwatchReadsZero) {
     FakeProTimerClock clock;
