@@ -34,10 +34,9 @@ std::string SourceText() {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!text.empty()) return text;
   }
-  static const char* const words[] = {"the",   "struct", "int",    "static", "return", "of",     "to",
-                                      "a",     "is",     "define", "void",   "const",  "unsigned",
-                                      "long",  "if",     "for",    "and",    "data",   "device",
-                                      "value", "*/",     "/*",     "{",      "}",      "(x)"};
+  static const char* const words[] = {"the",    "struct", "int",   "static",   "return", "of", "to",  "a",   "is",
+                                      "define", "void",   "const", "unsigned", "long",   "if", "for", "and", "data",
+                                      "device", "value",  "*/",    "/*",       "{",      "}",  "(x)"};
   std::mt19937 random(42);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(words) - 1);
   std::string text;

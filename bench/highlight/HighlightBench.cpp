@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/preview/HighlightMatches.h"
 #include "platform/widgets/richtext/RichTextBox.h"
+#include "ui/preview/HighlightMatches.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ void MarkAll(benchmark::State& state, bool shown, int perLine) {
     trovix::HighlightMatches(box, QStringLiteral("NEEDLE"), trovix::HighlightColor, true, true);
     QApplication::processEvents();
   }
-  state.counters["marks/s"] = benchmark::Counter(static_cast<double>(Occurrences), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["marks/s"] =
+      benchmark::Counter(static_cast<double>(Occurrences), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_MarkWhileLoading_ShortLines(benchmark::State& state) { MarkAll(state, false, 3); }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/cli/CliHost.h"
+#include "engine/RunSearch.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/MessageBoxService.h"
-#include "engine/RunSearch.h"
 #include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
 

@@ -12,9 +12,7 @@ namespace {
 constexpr const char* kBoxTitle = "Directory Structure Error";
 
 // A number as the program writes it after "#": a blank stands for its sign.
-std::string SignedNumber(std::int32_t number) {
-  return (number < 0 ? "" : " ") + std::to_string(number);
-}
+std::string SignedNumber(std::int32_t number) { return (number < 0 ? "" : " ") + std::to_string(number); }
 
 class DirectoryWalk {
  public:
@@ -89,13 +87,13 @@ class DirectoryWalk {
   void Failure(const std::string& p, const std::string& entry, const ErrorInfo& error) {
     ++failures_;
     if (error.Number == ErrorNumber::BadFileName) {
-      host_.ShowMessage(MessageBoxRequest{
-          .Text = "Error opening " + p + "\r" + SignedNumber(error.Number) + ": " + error.Description + "\r" +
-                  "occurred while getting directory structure.",
-          .Buttons = MessageButtons::Ok,
-          .Icon = MessageIcon::Critical,
-          .Title = kBoxTitle,
-          .Kind = MessageKind::Information});
+      host_.ShowMessage(MessageBoxRequest{.Text = "Error opening " + p + "\r" + SignedNumber(error.Number) + ": " +
+                                                  error.Description + "\r" +
+                                                  "occurred while getting directory structure.",
+                                          .Buttons = MessageButtons::Ok,
+                                          .Icon = MessageIcon::Critical,
+                                          .Title = kBoxTitle,
+                                          .Kind = MessageKind::Information});
       AppendFolderError(host_.Log(), host_.DateTimeStamp(), p);
       return;
     }

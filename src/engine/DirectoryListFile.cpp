@@ -31,10 +31,14 @@ std::string EncodeListLine(std::string_view folder) {
   if (!NeedsEncoding(folder)) return std::string(folder);
   std::string line = "%";
   for (const char c : folder) {
-    if (c == '%') line += "%25";
-    else if (c == '\r') line += "%0D";
-    else if (c == '\n') line += "%0A";
-    else line += c;
+    if (c == '%')
+      line += "%25";
+    else if (c == '\r')
+      line += "%0D";
+    else if (c == '\n')
+      line += "%0A";
+    else
+      line += c;
   }
   return line;
 }

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Matcher.h"
+#include "engine/modFileSearch.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/FileOps.h"
-#include "engine/Matcher.h"
 #include "platform/core/UniqueFd.h"
-#include "engine/modFileSearch.h"
 
 namespace trovix {
 
@@ -108,7 +108,8 @@ bool StreamFile(int fd, std::int64_t length, const Matcher& matcher, const Pendi
         break;
       }
       std::size_t want = fillTo - have;
-      if (fileOffset + static_cast<std::int64_t>(want) > nextEvent) want = static_cast<std::size_t>(nextEvent - fileOffset);
+      if (fileOffset + static_cast<std::int64_t>(want) > nextEvent)
+        want = static_cast<std::size_t>(nextEvent - fileOffset);
       if (fileOffset + static_cast<std::int64_t>(want) > length) want = static_cast<std::size_t>(length - fileOffset);
       const ssize_t n = CurrentFileOps().Read(fd, buf + have, want);
       if (n < 0) {

@@ -79,7 +79,8 @@ Matcher::Matcher(std::string_view pattern, CompareMode mode, const CodePage& cod
     std::size_t i = 0;
     while (i < m) {
       const Utf8Char ch = DecodeUtf8(p + i, m - i);
-      chars_.push_back(PatternChar{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(ch.Length), FoldCase(ch.CodePoint)});
+      chars_.push_back(
+          PatternChar{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(ch.Length), FoldCase(ch.CodePoint)});
       i += static_cast<std::size_t>(ch.Length);
     }
     const Utf8Char first = DecodeUtf8(p, m);

@@ -5,10 +5,10 @@
 
 #include "engine/BuildDirectoryList.h"
 #include "engine/DirectoryListFile.h"
+#include "engine/modFileSearch.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/ProgramVersion.h"
-#include "engine/modFileSearch.h"
 
 namespace trovix {
 
@@ -106,15 +106,21 @@ class Run {
 
     // The root's own files; the doubled separator of root + "/" + name is kept.
     switch (SearchFolder(root_, root_ + "/")) {
-      case Step::Stop: return RunOutcome::Stopped;
-      case Step::Abandon: return RunOutcome::Abandoned;
-      case Step::Next: break;
+      case Step::Stop:
+        return RunOutcome::Stopped;
+      case Step::Abandon:
+        return RunOutcome::Abandoned;
+      case Step::Next:
+        break;
     }
     if (host_.IncludeSubfoldersValue() == 1 && listBuilt) {
       switch (WalkListedFolders()) {
-        case Step::Stop: return RunOutcome::Stopped;
-        case Step::Abandon: return RunOutcome::Abandoned;
-        case Step::Next: break;
+        case Step::Stop:
+          return RunOutcome::Stopped;
+        case Step::Abandon:
+          return RunOutcome::Abandoned;
+        case Step::Next:
+          break;
       }
     }
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
@@ -146,9 +152,8 @@ class Run {
   }
 
   bool Confirmed(const std::string& findText, const std::string& replaceText) {
-    const std::string text =
-        ConfirmationText(findText, replaceText, host_.FilePattern(), root_, host_.IncludeSubfoldersValue() == 1,
-                         host_.IgnoreCaseValue() == 1);
+    const std::string text = ConfirmationText(findText, replaceText, host_.FilePattern(), root_,
+                                              host_.IncludeSubfoldersValue() == 1, host_.IgnoreCaseValue() == 1);
     return host_.ShowMessage(MessageBoxRequest{.Text = text,
                                                .Buttons = MessageButtons::YesNo,
                                                .Title = RunText::ConfirmationTitle,
@@ -160,13 +165,12 @@ class Run {
   bool StopProgram(const ErrorInfo& error, const std::string& path) {
     ++result_.FailedSteps;
     const std::string number = (error.Number < 0 ? "" : " ") + std::to_string(error.Number);
-    const MessageAnswer answer = host_.ShowMessage(
-        MessageBoxRequest{.Text = "Error #" + number + ": " + error.Description + "\r" + path + "\r\r" +
-                                  RunText::StopQuestion,
-                          .Buttons = MessageButtons::YesNoCancel,
-                          .Icon = MessageIcon::Critical,
-                          .Title = "Error",
-                          .Kind = MessageKind::StopAfterFailure});
+    const MessageAnswer answer = host_.ShowMessage(MessageBoxRequest{
+        .Text = "Error #" + number + ": " + error.Description + "\r" + path + "\r\r" + RunText::StopQuestion,
+        .Buttons = MessageButtons::YesNoCancel,
+        .Icon = MessageIcon::Critical,
+        .Title = "Error",
+        .Kind = MessageKind::StopAfterFailure});
     return answer == MessageAnswer::Yes;
   }
 

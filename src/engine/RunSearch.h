@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "log/ActivityLog.h"
 #include "engine/RunHost.h"
+#include "log/ActivityLog.h"
 
 namespace trovix {
 

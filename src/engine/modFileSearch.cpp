@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/CodePage.h"
-#include "platform/core/FileOps.h"
 #include "engine/FileScan.h"
 #include "engine/Matcher.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/ReplacementFile.h"
 
 namespace trovix {
@@ -166,7 +166,8 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
   std::int64_t next = 0;  // the first byte not yet written or dropped
   const auto emitUpTo = [&](const unsigned char* buf, std::int64_t base, std::int64_t upTo) {
     if (upTo <= next) return true;
-    const bool ok = active->Emit(reinterpret_cast<const char*>(buf + (next - base)), static_cast<std::size_t>(upTo - next));
+    const bool ok =
+        active->Emit(reinterpret_cast<const char*>(buf + (next - base)), static_cast<std::size_t>(upTo - next));
     next = upTo;
     return ok;
   };

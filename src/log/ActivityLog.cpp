@@ -69,7 +69,8 @@ void LogFileResult(LogBox& log, RunCounters& counters, std::int64_t count, std::
   if (count <= 0) return;
   ++counters.FilesMatched;
   counters.TotalMatches += count;
-  const std::string_view relative = filePath.size() > rootPath.size() ? filePath.substr(rootPath.size()) : std::string_view{};
+  const std::string_view relative =
+      filePath.size() > rootPath.size() ? filePath.substr(rootPath.size()) : std::string_view{};
   std::string line;
   line.reserve(relative.size() + 5);
   line.append("...").append(relative).append(LogText::CrLf);
@@ -77,8 +78,8 @@ void LogFileResult(LogBox& log, RunCounters& counters, std::int64_t count, std::
   log.SetSelText(line);
 }
 
-void LogFileError(LogBox& log, std::int32_t errorNumber, std::string_view errorDescription,
-                  std::string_view filePath, std::string_view dateTimeStamp) {
+void LogFileError(LogBox& log, std::int32_t errorNumber, std::string_view errorDescription, std::string_view filePath,
+                  std::string_view dateTimeStamp) {
   const std::string_view crlf = LogText::CrLf;
   std::string entry;
   entry.append(crlf).append(SeparatorLine()).append(crlf);

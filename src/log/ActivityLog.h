@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/ErrorNumbers.h"
 #include "log/LogBox.h"
+#include "platform/core/ErrorNumbers.h"
 
 namespace trovix {
 
@@ -53,7 +53,7 @@ void LogFileResult(LogBox& log, RunCounters& counters, std::int64_t count, std::
                    std::string_view rootPath, const ErrorInfo& lastError, std::string_view dateTimeStamp);
 
 /// Appends one error entry for a file.
-void LogFileError(LogBox& log, std::int32_t errorNumber, std::string_view errorDescription,
-                  std::string_view filePath, std::string_view dateTimeStamp);
+void LogFileError(LogBox& log, std::int32_t errorNumber, std::string_view errorDescription, std::string_view filePath,
+                  std::string_view dateTimeStamp);
 
 }  // namespace trovix

@@ -31,7 +31,7 @@ TEST(Cli, ExitCodesTellWhatHappened) {
       {folder + " '*.toolong' two", 2},
       {folder + " '*.txt'", 2},
       {"--no-such-option " + folder + " '*.txt' two", 2},
-      {"--replace 2 " + folder + " '*.txt' two", 2},  // not confirmed: stdin is no terminal
+      {"--replace 2 " + folder + " '*.txt' two", 2},    // not confirmed: stdin is no terminal
       {"--replace two " + folder + " '*.txt' two", 2},  // same text
       {"--help", 0},
   };
@@ -111,7 +111,7 @@ TEST(Cli, DanglingLinksAndSecondPathsToAFile) {
 
 TEST(Cli, PatternOfWideCharactersIsValid) {
   TempFolder dir;
-  dir.Write("a.\xC3\xA9\xC3\xA9", "abc");  // a.éé
+  dir.Write("a.\xC3\xA9\xC3\xA9", "abc");                                                        // a.éé
   EXPECT_EQ(RunCli("--ignore-case '" + dir.Path() + "' '*.\xC3\x89\xC3\x89' abc").ExitCode, 0);  // *.ÉÉ
   EXPECT_EQ(RunCli("'" + dir.Path() + "' '*.\xE5\x8F\xB2\xE5\x8F\xB2' abc").ExitCode, 1);  // *.史史: valid, no file
 }

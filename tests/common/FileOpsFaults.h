@@ -88,8 +88,8 @@ class FaultyFileOps {
     if (self == nullptr) return nullptr;
     for (Fault& f : self->faults_) {
       if (f.Call != op) continue;
-      const bool matches = path.find(f.PathPart) != std::string::npos ||
-                           (!other.empty() && other.find(f.PathPart) != std::string::npos);
+      const bool matches =
+          path.find(f.PathPart) != std::string::npos || (!other.empty() && other.find(f.PathPart) != std::string::npos);
       if (!matches) continue;
       if (f.Skip > 0) {
         --f.Skip;

@@ -40,7 +40,9 @@ TROVIX_MODEL_CODE inline std::pair<char32_t, std::size_t> Decode(const unsigned 
   return {c, len};
 }
 
-inline char32_t Fold(char32_t c) { return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)); }
+inline char32_t Fold(char32_t c) {
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
 
 // The model: without regard to case, each character of the search text must be
 // matched by the same bytes, or by one character of the same encoded length
@@ -79,7 +81,7 @@ class Model {
 };
 
 TROVIX_MODEL_CODE inline std::int64_t Expected(const std::string& content, const std::string& find,
-                                        const std::string& replace, bool ignoreCase, std::string& out) {
+                                               const std::string& replace, bool ignoreCase, std::string& out) {
   const Model model(find, ignoreCase);
   std::int64_t count = 0;
   out.clear();

@@ -10,8 +10,8 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -83,7 +83,8 @@ void SetDesktop(const VirtualDesktop* desktop) { theDesktop = desktop; }
 void DesktopTest::SetUp() {
   if (theDesktop == nullptr) GTEST_SKIP() << "no virtual screen was started";
   if (theDesktop->ToolMissing()) FAIL() << theDesktop->Problem();
-  if (!theDesktop->Ok()) GTEST_SKIP() << "no X server with a window manager could start here: " << theDesktop->Problem();
+  if (!theDesktop->Ok())
+    GTEST_SKIP() << "no X server with a window manager could start here: " << theDesktop->Problem();
 }
 
 std::vector<unsigned long> StackingOrder() { return WindowIds(XProp({"-root", "_NET_CLIENT_LIST_STACKING"})); }

@@ -3,12 +3,12 @@
 // stacking order the window manager reports.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -16,19 +16,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/widgets/controls/ClickLabel.h"
 #include "DesktopChecks.h"
+#include "TempFolder.h"
+#include "platform/widgets/controls/ClickLabel.h"
 #include "platform/widgets/controls/FileListBox.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/KeyedToolBar.h"
-#include "ui/main/LogPanel.h"
 #include "platform/widgets/richtext/RichTextBox.h"
+#include "support/widgets/frmAbout.h"
+#include "support/widgets/frmPostCard.h"
+#include "ui/main/LogPanel.h"
 #include "ui/main/MainLayout.h"
 #include "ui/main/SettingsFrame.h"
-#include "TempFolder.h"
-#include "support/widgets/frmAbout.h"
 #include "ui/main/frmMain.h"
-#include "support/widgets/frmPostCard.h"
 #include "ui/preview/frmPreview.h"
 
 namespace trovix::test {

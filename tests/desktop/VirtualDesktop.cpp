@@ -124,7 +124,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, int timeoutMs, co
   const bool ended = ReadUntilEnd(fds[0], deadline, result.Output);
   close(fds[0]);
   int status = 0;
-  while (ended && !Exited(pid, &status) && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (ended && !Exited(pid, &status) && MsLeft(deadline) > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (!Exited(pid, &status)) {
     EndProcess(pid, EndMs);
     return result;
@@ -166,9 +167,8 @@ bool VirtualDesktop::StartScreen() {
     problem_ = std::string("no pipe for Xvfb: ") + std::strerror(errno);
     return false;
   }
-  const ExecImage image({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                         "1280x1024x24"},
-                        {});
+  const ExecImage image(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {});
   screen_ = Spawn(image, -1, fds[1]);
   close(fds[1]);
   std::string number;

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "engine/DirectoryListFile.h"
 #include "TempFolder.h"
+#include "engine/DirectoryListFile.h"
 
 namespace trovix {
 namespace {
 
 TEST(DirectoryListFile, EveryFolderReadsBackExactly) {
   test::TempFolder dir;
-  const std::vector<std::string> folders = {"/plain/path", "/with,comma", "/with\r\ncrlf", "/line\nfeed",
-                                            "%starts-with-percent", "/per%25cent", "/bad\xff\xfe utf8", "/-dash", ""};
+  const std::vector<std::string> folders = {"/plain/path",
+                                            "/with,comma",
+                                            "/with\r\ncrlf",
+                                            "/line\nfeed",
+                                            "%starts-with-percent",
+                                            "/per%25cent",
+                                            "/bad\xff\xfe utf8",
+                                            "/-dash",
+                                            ""};
   const std::string path = dir / "list.tvq";
   ErrorInfo error;
   DirectoryListWriter writer;

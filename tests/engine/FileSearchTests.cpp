@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,12 +68,12 @@ TEST_P(FileCaseTest, CountsAndReplaces) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "scratch file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileCaseTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.Name;
-                           for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, FileCaseTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string name = info.param.Name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
 
 using test::ReferenceModel;
 
@@ -197,9 +197,11 @@ TEST(FileSearchEvents, ScanStartedFromThePendingEventsKeepsTheOuterScanIntact) {
   const std::string otherPath = dir.Write("other.txt", std::string(ChunkSize * 20, 'a'));
   std::int64_t inner = -2;
   const std::int64_t outer = CountInFile("abc", bigPath, 0, {.ProcessEvents = [&] {
-    if (inner == -2) inner = -3;  // the call on entry
-    else if (inner == -3) inner = ReplaceInFile("a", "b", otherPath, 0, {.RootFolder = dir.Path()});
-  }});
+                                           if (inner == -2)
+                                             inner = -3;  // the call on entry
+                                           else if (inner == -3)
+                                             inner = ReplaceInFile("a", "b", otherPath, 0, {.RootFolder = dir.Path()});
+                                         }});
   EXPECT_EQ(inner, static_cast<std::int64_t>(ChunkSize * 20));
   EXPECT_EQ(outer, static_cast<std::int64_t>((big.size() - 3) / 1000 + 1));
   EXPECT_EQ(ReadFile(otherPath), std::string(ChunkSize * 20, 'b'));
@@ -212,9 +214,12 @@ TEST(FileSearchEvents, FileReplacedAtItsPathWhileReadIsLeftAlone) {
   const std::string path = dir.Write("big.txt", std::string(ChunkSize * 600, 'x') + "abc");
   const std::string newer = dir.Write("newer.txt", "abc, written meanwhile");
   int calls = 0;
-  const std::int64_t result = ReplaceInFile("abc", "Q", path, 0, {.ProcessEvents = [&] {
-    if (++calls == 2) std::filesystem::rename(newer, path);
-  }, .RootFolder = dir.Path()});
+  const std::int64_t result = ReplaceInFile("abc", "Q", path, 0,
+                                            {.ProcessEvents =
+                                                 [&] {
+                                                   if (++calls == 2) std::filesystem::rename(newer, path);
+                                                 },
+                                             .RootFolder = dir.Path()});
   EXPECT_EQ(result, -1);
   EXPECT_EQ(LastError().Number, 75);
   EXPECT_TRUE(ReadFile(path) == "abc, written meanwhile") << "the new file was overwritten";

@@ -38,7 +38,8 @@ TEST(Matcher, LongInputFindsEveryCandidateOfTheVectorLoop) {
   }
   EXPECT_EQ(Find("the", text, CompareMode::Binary).size(), exact);
   EXPECT_EQ(Find("the", text, CompareMode::Text).size(), folded);
-  EXPECT_EQ(Find("x", text, CompareMode::Binary).size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), 'x')));
+  EXPECT_EQ(Find("x", text, CompareMode::Binary).size(),
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), 'x')));
 }
 
 // Every length around the 16- and 32-byte steps of the vector loops, with the

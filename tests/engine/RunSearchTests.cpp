@@ -6,8 +6,8 @@
 
 #include "GoldenLog.h"
 #include "RecordingHost.h"
-#include "engine/RunSearch.h"
 #include "TempFolder.h"
+#include "engine/RunSearch.h"
 
 namespace trovix {
 namespace {
@@ -42,8 +42,9 @@ TEST_F(RunFixture, SearchOnlyLogGoldenText) {
   EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "", "*.txt", "OFF", "ON", root) + ".../a.txt\r\n" + ".../c.txt\r\n" +
                                  ExpectedSummary(7, 2, 3));
   EXPECT_EQ(host.folder, root) << "the root gets its trailing separator";
-  EXPECT_EQ(host.story, "[form stop][status ...starting process][status ...processing][status ...searching files]"
-                        "[log buttons][form start]");
+  EXPECT_EQ(host.story,
+            "[form stop][status ...starting process][status ...processing][status ...searching files]"
+            "[log buttons][form start]");
 }
 
 TEST_F(RunFixture, ValidationOrderAndTexts) {
@@ -82,10 +83,13 @@ TEST_F(RunFixture, ReplaceAsksForConfirmationUnlessSilent) {
   host.answers = {MessageAnswer::No};
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Refused);
   const std::string root = dir.Path() + "/";
-  EXPECT_NE(host.story.find("[box Confirmation: Search for:  abc\r\nReplace with:  X\r\n\r\nExtension:  *.txt  files\r\n"
-                            "Path: " + root + "\r\n\r\nInclude subdirectories:  OFF\r\nIgnore case:  OFF\r\n\r\n"
-                            "***Warning - Replacement changes are permanent***\r\n\r\nIs this correct?]"),
-            std::string::npos)
+  EXPECT_NE(
+      host.story.find("[box Confirmation: Search for:  abc\r\nReplace with:  X\r\n\r\nExtension:  *.txt  files\r\n"
+                      "Path: " +
+                      root +
+                      "\r\n\r\nInclude subdirectories:  OFF\r\nIgnore case:  OFF\r\n\r\n"
+                      "***Warning - Replacement changes are permanent***\r\n\r\nIs this correct?]"),
+      std::string::npos)
       << host.story;
   EXPECT_EQ(ReadFile(file), "abc");
 
@@ -94,25 +98,27 @@ TEST_F(RunFixture, ReplaceAsksForConfirmationUnlessSilent) {
   EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
   EXPECT_EQ(host.story.find("[box"), std::string::npos);
   EXPECT_EQ(ReadFile(file), "X");
-  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "X", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + ExpectedSummary(1, 1, 1));
+  EXPECT_EQ(host.log.View(),
+            ExpectedHeader("abc", "X", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + ExpectedSummary(1, 1, 1));
 }
 
 TEST_F(RunFixture, SubfoldersAreWalkedInListOrder) {
   for (const char* f : {"A/A1/X", "A/A2", "B/B1", "C,comma", ".hidden"}) dir.Folder(f);
-  for (const char* f : {"r.txt", "A/a.txt", "A/A1/X/x.txt", "A/A2/a2.txt", "B/B1/b1.txt", "C,comma/c.txt",
-                        ".hidden/h.txt"})
+  for (const char* f :
+       {"r.txt", "A/a.txt", "A/A1/X/x.txt", "A/A2/a2.txt", "B/B1/b1.txt", "C,comma/c.txt", ".hidden/h.txt"})
     dir.Write(f, "abc");
   host.include = 1;
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   const std::string log = host.log.View();
   // All subfolders of a folder come before any deeper one.
-  const std::string expected = ".../r.txt\r\n...A/a.txt\r\n...C,comma/c.txt\r\n...A/A2/a2.txt\r\n...A/A1/X/x.txt\r\n"
-                               "...B/B1/b1.txt\r\n";
+  const std::string expected =
+      ".../r.txt\r\n...A/a.txt\r\n...C,comma/c.txt\r\n...A/A2/a2.txt\r\n...A/A1/X/x.txt\r\n"
+      "...B/B1/b1.txt\r\n";
   EXPECT_NE(log.find(expected + ExpectedSummary(6, 6, 6)), std::string::npos) << log;
 }
 
 TEST_F(RunFixture, PatternLengthCountsCharactersNotBytes) {
-  dir.Write("x.\xC3\xA9\xC3\xA9", "abc");       // x.éé
+  dir.Write("x.\xC3\xA9\xC3\xA9", "abc");          // x.éé
   dir.Write("y.\xE5\x8F\xB2\xE5\x8F\xB2", "abc");  // y.史史
   host.ignore = 1;
   for (const char* pattern : {"*.\xC3\x89\xC3\x89", "*.\xE5\x8F\xB2\xE5\x8F\xB2"}) {  // *.ÉÉ and *.史史
@@ -131,7 +137,8 @@ TEST_F(RunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
   for (const std::string folder : {"", "sub/"}) {
     for (int i = 1; i <= 3; ++i) {
       files.push_back(dir.Write(folder + "f" + std::to_string(i) + ".txt", "abc"));
-      ASSERT_EQ(symlink(("missing" + std::to_string(i)).c_str(), (dir / (folder + "link" + std::to_string(i))).c_str()), 0);
+      ASSERT_EQ(symlink(("missing" + std::to_string(i)).c_str(), (dir / (folder + "link" + std::to_string(i))).c_str()),
+                0);
     }
     ASSERT_EQ(symlink("missing", (dir / (folder + "dangling.txt")).c_str()), 0);
     ASSERT_EQ(symlink("loop.txt", (dir / (folder + "loop.txt")).c_str()), 0);
@@ -173,8 +180,10 @@ TEST_F(RunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
   EXPECT_EQ(ReadFile(h1), "abcabc");
   EXPECT_EQ(ReadFile(dir / "h2.txt"), "abcabc");
   const std::string root = dir.Path() + "/";
-  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "abcabc", "*.txt", "ON", "OFF", root) + ".../a.txt\r\n.../h1.txt\r\n"
-                                 ".../h2.txt\r\n" + ExpectedSummary(3, 3, 5))
+  EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "abcabc", "*.txt", "ON", "OFF", root) +
+                                 ".../a.txt\r\n.../h1.txt\r\n"
+                                 ".../h2.txt\r\n" +
+                                 ExpectedSummary(3, 3, 5))
       << "the link is searched but not rewritten again";
 }
 
@@ -204,7 +213,7 @@ TEST_F(RunFixture, PausedRunWaitsUntilResumed) {
   int waits = 0;
   host.onEvents = [&] {
     if (host.flags.Paused && ++waits == 3) host.flags.Paused = false;  // Resume after a while
-    if (waits == 0) host.flags.Paused = true;                           // Pause on the first file
+    if (waits == 0) host.flags.Paused = true;                          // Pause on the first file
   };
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   EXPECT_GE(waits, 3);
@@ -252,9 +261,10 @@ TEST_F(RunFixture, TableFullOn514thSubfolder) {
   host.answers = {MessageAnswer::Yes};
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
   const std::string root = dir.Path() + "/";
-  EXPECT_NE(host.story.find("[box Directory Structure Error: Error #  9\rSubscript out of range\rCurrent file: \r" +
-                            root + "d1513\rThis occurred while getting directory structure.\rDo you want to continue ?]"),
-            std::string::npos)
+  EXPECT_NE(
+      host.story.find("[box Directory Structure Error: Error #  9\rSubscript out of range\rCurrent file: \r" + root +
+                      "d1513\rThis occurred while getting directory structure.\rDo you want to continue ?]"),
+      std::string::npos)
       << host.story.substr(0, 400);
   const std::string list = ReadFile(GetTempDirectory() + DirectoryListFile);
   EXPECT_TRUE(list.empty()) << "a finished run deletes its folder list";
@@ -266,7 +276,8 @@ TEST_F(RunFixture, UnreadableFolderShowsTheOpeningErrorAndLogsIt) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder; the fault tests cover this case";
   host.include = 1;
   EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
-  EXPECT_NE(host.story.find("[box Directory Structure Error: Error opening " + locked + "/\r 52: Bad file name or number\r"
+  EXPECT_NE(host.story.find("[box Directory Structure Error: Error opening " + locked +
+                            "/\r 52: Bad file name or number\r"
                             "occurred while getting directory structure.]"),
             std::string::npos)
       << host.story;

@@ -4,8 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,10 +23,24 @@ namespace {
 // Texts are built from tokens; the tokens of one group are case variants of
 // each other, some of them of a different encoded length.
 const std::vector<std::vector<std::string>> kGroups = {
-    {"a", "A"}, {"b", "B"}, {"s", "S", "\xC5\xBF"}, {"k", "K", "\xE2\x84\xAA"}, {"\xC3\xA9", "\xC3\x89"},
-    {"\xC3\x9F", "\xE1\xBA\x9E"}, {"\xCF\x83", "\xCF\x82", "\xCE\xA3"}, {"\xC7\x86", "\xC7\x85", "\xC7\x84"},
-    {"i", "I"}, {"\xC4\xB0"}, {"\xC4\xB1"}, {"\xEF\xAC\x80"}, {"\xC3"}, {"\xA9"}, {"\xE2\x84"},
-    {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"}, {"\r\n"}, {std::string(1, '\0')},
+    {"a", "A"},
+    {"b", "B"},
+    {"s", "S", "\xC5\xBF"},
+    {"k", "K", "\xE2\x84\xAA"},
+    {"\xC3\xA9", "\xC3\x89"},
+    {"\xC3\x9F", "\xE1\xBA\x9E"},
+    {"\xCF\x83", "\xCF\x82", "\xCE\xA3"},
+    {"\xC7\x86", "\xC7\x85", "\xC7\x84"},
+    {"i", "I"},
+    {"\xC4\xB0"},
+    {"\xC4\xB1"},
+    {"\xEF\xAC\x80"},
+    {"\xC3"},
+    {"\xA9"},
+    {"\xE2\x84"},
+    {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},
+    {"\r\n"},
+    {std::string(1, '\0')},
 };
 
 // Positions at which the content starts: around the borders of the 4096-byte
@@ -135,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return tokens;
   };
   std::vector<Token> findTokens = rawBytes ? std::vector<Token>{} : takeTokens(in.ConsumeIntegralInRange(1, 6));
-  std::string find = rawBytes ? in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(1, 8))
-                              : Spell(findTokens);
+  std::string find =
+      rawBytes ? in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(1, 8)) : Spell(findTokens);
   // Now and then a search text longer than a block.
   if (longText && !find.empty()) {
     const std::size_t times = 4100 / find.size() + 1;
@@ -179,8 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       trovix::ReplaceInFile(find, replace, path, compareMode, {.RootFolder = WorkFolder()});
   if (replacedCount != count) Mismatch("ReplaceInFile", replacedCount, count);
   ReadBack(path, after);
-  if (after != replaced) Mismatch("replaced content, size", static_cast<std::int64_t>(after.size()),
-                                  static_cast<std::int64_t>(replaced.size()));
+  if (after != replaced)
+    Mismatch("replaced content, size", static_cast<std::int64_t>(after.size()),
+             static_cast<std::int64_t>(replaced.size()));
   if (EntriesIn(WorkFolder()) != 1) Mismatch("entries in the folder", EntriesIn(WorkFolder()), 1);
   return 0;
 }

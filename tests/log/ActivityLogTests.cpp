@@ -21,9 +21,11 @@ TEST(ActivityLog, FileResultsCountAndCutThePathByTheRootLength) {
       {5, "/web/sub/page.htm", "/web", ".../sub/page.htm\r\n", {1, 1, 5}},
       {0, "/web//none.htm", "/web/", "", {1, 0, 0}},
       {-2, "/web//odd.htm", "/web/", "", {1, 0, 0}},
-      {-1, "/web//bad.htm", "/web/",
-       "\r\n" + sep + "\r\n* STAMP Error# 57: Device I/O error\r\nCurrent file at time of error: /web//bad.htm\r\n" + sep +
-           "\r\n",
+      {-1,
+       "/web//bad.htm",
+       "/web/",
+       "\r\n" + sep + "\r\n* STAMP Error# 57: Device I/O error\r\nCurrent file at time of error: /web//bad.htm\r\n" +
+           sep + "\r\n",
        {1, 0, 0}},
   };
   for (const Case& c : cases) {

@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "PrivateCups.h"
+#include "ScriptedMessages.h"
+#include "TempFolder.h"
 #include "platform/widgets/controls/ClickLabel.h"
 #include "platform/widgets/controls/FileListBox.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/KeyedToolBar.h"
-#include "ui/main/LogPanel.h"
 #include "platform/widgets/controls/MessageBoxService.h"
-#include "PrivateCups.h"
-#include "ScriptedMessages.h"
+#include "ui/main/LogPanel.h"
 #include "ui/main/SettingsFrame.h"
-#include "TempFolder.h"
 #include "ui/main/frmMain.h"
 #include "ui/preview/frmPreview.h"
 
@@ -44,7 +44,6 @@ using test::RunTool;
 constexpr int RenderDpi = 72;  // one pixel per point
 constexpr int OneInch = RenderDpi;
 constexpr std::chrono::seconds JobTimeout(60);
-
 
 /// One PDF that the queue wrote, read and rendered with poppler-utils.
 class PrintedPdf {
@@ -65,10 +64,9 @@ class PrintedPdf {
 
   QImage Render(int page) const {
     const QString prefix = scratch_ + QStringLiteral("/page");
-    Tool(QStringLiteral("pdftoppm"),
-         {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(RenderDpi), QStringLiteral("-f"),
-          QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), path_,
-          prefix});
+    Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(RenderDpi),
+                                      QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                      QString::number(page), QStringLiteral("-singlefile"), path_, prefix});
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
   }
 
@@ -87,9 +85,7 @@ class PrintedPdf {
 
 bool IsInk(QRgb p) { return qGray(p) < 160; }
 bool IsBlue(QRgb p) { return qBlue(p) > 180 && qRed(p) < 100 && qGreen(p) < 100; }
-bool IsGreyInk(QRgb p) {
-  return IsInk(p) && std::abs(qRed(p) - qGreen(p)) < 40 && std::abs(qGreen(p) - qBlue(p)) < 40;
-}
+bool IsGreyInk(QRgb p) { return IsInk(p) && std::abs(qRed(p) - qGreen(p)) < 40 && std::abs(qGreen(p) - qBlue(p)) < 40; }
 
 // The smallest rectangle holding every pixel of the kind, and their number.
 QRect Bounds(const QImage& page, bool (*is)(QRgb), int* count = nullptr) {
@@ -166,8 +162,7 @@ class PrintThroughCups : public ::testing::Test {
     EXPECT_EQ(cups_->EndedJobs(), endedBefore + 1) << "one print, one job";
     QStringList added = cups_->Pdfs();
     for (const QString& old : pdfsBefore) added.removeAll(old);
-    EXPECT_EQ(added.size(), 1) << "PDFs written: " << added.join(QStringLiteral(", ")).toStdString()
-                               << cups_->Logs();
+    EXPECT_EQ(added.size(), 1) << "PDFs written: " << added.join(QStringLiteral(", ")).toStdString() << cups_->Logs();
     if (added.size() != 1) return nullptr;
     return std::make_unique<PrintedPdf>(added.front(), QString::fromStdString(dir_.Folder("render")));
   }

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 
 namespace trovix::test {
 
@@ -101,7 +101,8 @@ QByteArray RunTool(const QString& program, const QStringList& arguments, int* ex
 std::string PrivateCups::Unavailable() {
   if (geteuid() != 0)
     return "a private cupsd needs root: cupsd runs the cups-pdf backend as root only when it runs as root itself "
-           "(this test runs as uid " + std::to_string(geteuid()) + ")";
+           "(this test runs as uid " +
+           std::to_string(geteuid()) + ")";
   struct Need {
     const char* path;
     const char* package;
@@ -144,7 +145,8 @@ std::string PrivateCups::Start() {
   if (stat(PdfBackend, &backend) != 0 || backend.st_uid != 0 || (backend.st_mode & 07777) != 0700) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(backend.st_mode & 07777));
-    return std::string(PdfBackend) + " must be owned by root with mode 0700 for cupsd to run it as root; it is owned by uid " +
+    return std::string(PdfBackend) +
+           " must be owned by root with mode 0700 for cupsd to run it as root; it is owned by uid " +
            std::to_string(backend.st_uid) + " with mode " + mode;
   }
 
@@ -234,9 +236,9 @@ std::string PrivateCups::Start() {
   // the text into Type 3 glyphs that carry no characters; pdftocairo keeps
   // the fonts, so the PDF that comes out still holds the printed text.
   RunTool(QString::fromLatin1(Lpadmin),
-          {QStringLiteral("-p"), queue_, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + queue_,
-           QStringLiteral("-P"), QString::fromLatin1(PdfDriver), QStringLiteral("-o"),
-           QStringLiteral("pdftops-renderer-default=pdftocairo")},
+          {QStringLiteral("-p"), queue_, QStringLiteral("-E"), QStringLiteral("-v"),
+           QStringLiteral("cups-pdf:/") + queue_, QStringLiteral("-P"), QString::fromLatin1(PdfDriver),
+           QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")},
           &code, std::chrono::seconds(30), &errors);
   if (code != 0) return "lpadmin could not add the queue: " + errors.toStdString() + Logs();
   RunTool(QString::fromLatin1(Lpadmin), {QStringLiteral("-d"), queue_}, &code, std::chrono::seconds(30), &errors);
@@ -274,8 +276,8 @@ QStringList PrivateCups::Pdfs() const {
 }
 
 int PrivateCups::EndedJobs() const {
-  return CountLines(
-      RunTool(QString::fromLatin1(Lpstat), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), queue_}));
+  return CountLines(RunTool(QString::fromLatin1(Lpstat),
+                            {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), queue_}));
 }
 
 bool PrivateCups::WaitForJobs(int ended, std::chrono::milliseconds timeout) const {
@@ -290,10 +292,9 @@ bool PrivateCups::WaitForJobs(int ended, std::chrono::milliseconds timeout) cons
 
 std::string PrivateCups::Logs() const {
   if (!folder_) return {};
-  return "\n" +
-         (LastLines(Path(QStringLiteral("log/error_log")), 30) + QLatin1Char('\n') +
-          LastLines(Path(QStringLiteral("log/cups-pdf-%1_log").arg(queue_)), 15))
-             .toStdString();
+  return "\n" + (LastLines(Path(QStringLiteral("log/error_log")), 30) + QLatin1Char('\n') +
+                 LastLines(Path(QStringLiteral("log/cups-pdf-%1_log").arg(queue_)), 15))
+                    .toStdString();
 }
 
 }  // namespace trovix::test

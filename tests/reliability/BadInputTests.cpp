@@ -12,11 +12,11 @@
 #include <random>
 #include <set>
 
-#include "engine/BuildDirectoryList.h"
 #include "DeepTree.h"
 #include "FileOpsFaults.h"
 #include "ReferenceModel.h"
 #include "ReliabilityFixture.h"
+#include "engine/BuildDirectoryList.h"
 #include "engine/modFileSearch.h"
 
 namespace trovix {
@@ -29,12 +29,11 @@ using test::ReadFile;
 using test::RecordingHost;
 using test::TempFolder;
 
-
 const std::vector<std::string>& OddNames() {
   static const std::vector<std::string> names = {
-      "cr\rin", "lf\nin", "crlf\r\nin", "ends in cr\r", "\nleading lf", "bad utf8 \xff\xfe", "lone lead \xc3",
-      "-leading dash", "--", "-rf", "%percent first", "%0A looks encoded", "back\\slash", " leading blank",
-      "comma, in", "tab\tin", "\xe9t\xe9 latin1",
+      "cr\rin",         "lf\nin",         "crlf\r\nin", "ends in cr\r", "\nleading lf",     "bad utf8 \xff\xfe",
+      "lone lead \xc3", "-leading dash",  "--",         "-rf",          "%percent first",   "%0A looks encoded",
+      "back\\slash",    " leading blank", "comma, in",  "tab\tin",      "\xe9t\xe9 latin1",
   };
   return names;
 }
@@ -176,16 +175,16 @@ TEST(ChangingFile, GrowingOrShrinkingFileNeverHangsAndIsNotRewritten) {
       c.Change(p);
     };
     {
-      FaultyFileOps faults({{.Call = Op::Read, .PathPart = "f.txt", .Errno = 0, .Skip = 1, .Times = c.Times,
-                             .Before = change}});
+      FaultyFileOps faults(
+          {{.Call = Op::Read, .PathPart = "f.txt", .Errno = 0, .Skip = 1, .Times = c.Times, .Before = change}});
       EXPECT_EQ(CountInFile("ABC", path, 0), c.Count) << "only the length the file had when opened is searched";
     }
     EXPECT_LT(reads, 10) << "the count chased a growing file";
     dir.Write("f.txt", original);
     std::string changed;
     {
-      FaultyFileOps faults({{.Call = Op::Read, .PathPart = "f.txt", .Errno = 0, .Skip = 1, .Times = c.Times,
-                             .Before = change}});
+      FaultyFileOps faults(
+          {{.Call = Op::Read, .PathPart = "f.txt", .Errno = 0, .Skip = 1, .Times = c.Times, .Before = change}});
       EXPECT_EQ(ReplaceInFile("ABC", "Q", path, 0, {.RootFolder = dir.Path()}), -1);
       changed = ReadFile(path);
     }
@@ -209,10 +208,14 @@ TEST(SpecialFiles, AreNotFilesOfTheRunAndNeverHang) {
   ASSERT_LT(sockPath.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
-           {"null.txt", "/dev/null"}, {"zero.txt", "/dev/zero"}, {"urandom.txt", "/dev/urandom"},
-           {"fifolink.txt", "fifo.txt"}, {"status.txt", "/proc/self/status"}, {"mem.txt", "/proc/self/mem"},
-           {"dir.txt", "/proc/self"}}) {
+  for (const auto& [name, target] :
+       std::vector<std::pair<std::string, std::string>>{{"null.txt", "/dev/null"},
+                                                        {"zero.txt", "/dev/zero"},
+                                                        {"urandom.txt", "/dev/urandom"},
+                                                        {"fifolink.txt", "fifo.txt"},
+                                                        {"status.txt", "/proc/self/status"},
+                                                        {"mem.txt", "/proc/self/mem"},
+                                                        {"dir.txt", "/proc/self"}}) {
     ASSERT_EQ(symlink(target.c_str(), (dir / name).c_str()), 0);
   }
   for (const bool searchOnly : {true, false}) {
@@ -241,12 +244,16 @@ TEST(OddRoots, FileMissingFolderAndSpecialFolderEndTheRunCleanly) {
   const std::string opening = "[box Directory Structure Error: Error opening ";
   const std::vector<Case> cases = {
       {file, 0, {MessageAnswer::No}, test::StopBox(76, file + "/"), RunOutcome::Completed},
-      {file, 1, {MessageAnswer::Ok, MessageAnswer::Yes},
+      {file,
+       1,
+       {MessageAnswer::Ok, MessageAnswer::Yes},
        opening + file + "/\r 52: Bad file name or number\roccurred while getting directory structure.]" +
            test::StopBox(76, file + "/"),
        RunOutcome::Abandoned},
       {dir / "missing", 0, {MessageAnswer::Yes}, test::StopBox(76, dir / "missing/"), RunOutcome::Abandoned},
-      {dir / "missing", 1, {MessageAnswer::Ok, MessageAnswer::No},
+      {dir / "missing",
+       1,
+       {MessageAnswer::Ok, MessageAnswer::No},
        opening + dir.Path() + "/missing/\r 52: Bad file name or number\roccurred while getting directory structure.]" +
            test::StopBox(76, dir / "missing/"),
        RunOutcome::Completed},

@@ -62,7 +62,8 @@ TEST(CliReliability, UnattendedRunGoesOnAfterAFolderFailure) {
   EXPECT_EQ(result.ExitCode, 3) << result.Err.substr(result.Err.size() - 300);
   EXPECT_NE(result.Err.find("(answered No)"), std::string::npos);
   EXPECT_EQ(ReadFile(deep + "/z/found.txt"), "Q") << "the run stopped at the failure";
-  EXPECT_NE(result.Out.find("found 1 times in 1 files"), std::string::npos) << result.Out.substr(result.Out.size() - 300);
+  EXPECT_NE(result.Out.find("found 1 times in 1 files"), std::string::npos)
+      << result.Out.substr(result.Out.size() - 300);
 }
 
 TEST(CliReliability, SavedLogThroughALinkKeepsTheLink) {

@@ -2,8 +2,8 @@
 // window) share the temporary folder: neither may walk the other's folders.
 #include <gtest/gtest.h>
 
-#include "engine/DirectoryListFile.h"
 #include "ReliabilityFixture.h"
+#include "engine/DirectoryListFile.h"
 #include "engine/modFileSearch.h"
 
 namespace trovix {

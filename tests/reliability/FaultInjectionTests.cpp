@@ -39,10 +39,15 @@ std::vector<FileFaultCase> FileFaultCases() {
       {"write EIO", {{Op::Write, kScratchInBad, EIO}}, false, 57, "Device I/O error"},
       {"short writes then ENOSPC",
        {{.Call = Op::Write, .PathPart = kScratchInBad, .Times = 3, .Short = true}, {Op::Write, kScratchInBad, ENOSPC}},
-       false, 61, "Disk full"},
+       false,
+       61,
+       "Disk full"},
       {"read EIO while replacing", {{Op::Read, "bad/b.txt", EIO}}, false, 57, "Device I/O error"},
-      {"read EIO after the first block", {{.Call = Op::Read, .PathPart = "bad/b.txt", .Errno = EIO, .Skip = 1}}, false,
-       57, "Device I/O error"},
+      {"read EIO after the first block",
+       {{.Call = Op::Read, .PathPart = "bad/b.txt", .Errno = EIO, .Skip = 1}},
+       false,
+       57,
+       "Device I/O error"},
       {"read-back EIO before the first occurrence", {{Op::Pread, "bad/b.txt", EIO}}, false, 57, "Device I/O error"},
       {"file cannot be opened", {{Op::Open, "bad/b.txt", EACCES}}, false, 70, "Permission denied"},
       {"folder refuses the scratch file", {{Op::Open, kScratchInBad, EACCES}}, false, 70, "Permission denied"},
@@ -56,17 +61,29 @@ std::vector<FileFaultCase> FileFaultCases() {
       {"rename EIO", {{Op::Rename, "bad/b.txt", EIO}}, false, 57, "Device I/O error"},
       {"rename EBUSY", {{Op::Rename, "bad/b.txt", EBUSY}}, false, 75, "Path/File access error"},
       {"rename ENOSPC", {{Op::Rename, "bad/b.txt", ENOSPC}}, false, 61, "Disk full"},
-      {"rename EXDEV", {{Op::Rename, "bad/b.txt", EXDEV}}, false, 5,
+      {"rename EXDEV",
+       {{Op::Rename, "bad/b.txt", EXDEV}},
+       false,
+       5,
        "Invalid procedure call or argument (Invalid cross-device link)"},
-      {"file vanishes before it is opened", {{.Call = Op::Open, .PathPart = "bad/b.txt", .Errno = 0, .Before = vanish}},
-       false, 53, "File not found"},
-      {"short reads and read-backs", {{.Call = Op::Read, .PathPart = "bad/b.txt", .Short = true},
-                                      {.Call = Op::Pread, .PathPart = "bad/b.txt", .Short = true}},
-       false, 0, ""},
+      {"file vanishes before it is opened",
+       {{.Call = Op::Open, .PathPart = "bad/b.txt", .Errno = 0, .Before = vanish}},
+       false,
+       53,
+       "File not found"},
+      {"short reads and read-backs",
+       {{.Call = Op::Read, .PathPart = "bad/b.txt", .Short = true},
+        {.Call = Op::Pread, .PathPart = "bad/b.txt", .Short = true}},
+       false,
+       0,
+       ""},
       {"search: read EIO", {{Op::Read, "bad/b.txt", EIO}}, true, 57, "Device I/O error"},
       {"search: open EACCES", {{Op::Open, "bad/b.txt", EACCES}}, true, 70, "Permission denied"},
       {"search: fstat EIO", {{Op::Fstat, "bad/b.txt", EIO}}, true, 57, "Device I/O error"},
-      {"search: file vanishes", {{.Call = Op::Open, .PathPart = "bad/b.txt", .Errno = 0, .Before = vanish}}, true, 53,
+      {"search: file vanishes",
+       {{.Call = Op::Open, .PathPart = "bad/b.txt", .Errno = 0, .Before = vanish}},
+       true,
+       53,
        "File not found"},
       {"search: short reads", {{.Call = Op::Read, .PathPart = "bad/b.txt", .Short = true}}, true, 0, ""},
   };
@@ -111,7 +128,8 @@ TEST_P(FileFault, GivesItsErrorEntryLeavesTheFileAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FileFault, ::testing::ValuesIn(FileFaultCases()), [](const auto& info) {
   std::string name = info.param.Name;
-  for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 });
 
@@ -121,9 +139,9 @@ struct WalkFaultCase {
   const char* Name;
   std::vector<Fault> Faults;
   std::vector<MessageAnswer> Answers;
-  std::string Boxes;         // the boxes of the story, in order
-  std::int64_t Searched;     // files searched by the completed run
-  bool BadFileUnchanged;     // the file in "bad/" still holds its old content
+  std::string Boxes;      // the boxes of the story, in order
+  std::int64_t Searched;  // files searched by the completed run
+  bool BadFileUnchanged;  // the file in "bad/" still holds its old content
 };
 
 std::vector<WalkFaultCase> WalkFaultCases(const std::string& root) {
@@ -133,24 +151,47 @@ std::vector<WalkFaultCase> WalkFaultCases(const std::string& root) {
   return {
       {"folder vanishes during the listing",
        {{.Call = Op::OpenDir, .PathPart = "/bad", .Errno = 0, .Before = removeFolder}},
-       {MessageAnswer::Ok, MessageAnswer::No}, openingBox + test::StopBox(76, root + "bad"), 2, false},
+       {MessageAnswer::Ok, MessageAnswer::No},
+       openingBox + test::StopBox(76, root + "bad"),
+       2,
+       false},
       {"folder vanishes before its files are searched",
        {{.Call = Op::OpenDir, .PathPart = "/bad", .Errno = 0, .Skip = 1, .Before = removeFolder}},
-       {MessageAnswer::No}, test::StopBox(76, root + "bad"), 2, false},
-      {"folder without read permission", {{Op::OpenDir, "/bad", EACCES}}, {MessageAnswer::Ok, MessageAnswer::No},
-       openingBox + test::StopBox(52, root + "bad"), 2, true},
+       {MessageAnswer::No},
+       test::StopBox(76, root + "bad"),
+       2,
+       false},
+      {"folder without read permission",
+       {{Op::OpenDir, "/bad", EACCES}},
+       {MessageAnswer::Ok, MessageAnswer::No},
+       openingBox + test::StopBox(52, root + "bad"),
+       2,
+       true},
       {"reading the root's entries fails while listing",
        {{.Call = Op::ReadDir, .PathPart = root, .Errno = EIO, .Times = 1}},
        {MessageAnswer::Yes},
        "[box Directory Structure Error: Error #  57\rDevice I/O error\rCurrent file: \r" + root +
            "\rThis occurred while getting directory structure.\rDo you want to continue ?]",
-       2, true},
-      {"folder-list file cannot be written", {{Op::Write, "~lstdr.tvq", ENOSPC}}, {MessageAnswer::No},
-       test::StopBox(61, GetTempDirectory() + DirectoryListFile), 2, true},
-      {"folder-list file cannot be read back", {{Op::Read, "~lstdr.tvq", EIO}}, {MessageAnswer::No},
-       test::StopBox(57, GetTempDirectory() + DirectoryListFile), 2, true},
-      {"a listed folder's files cannot be listed", {{.Call = Op::ReadDir, .PathPart = "/bad", .Errno = EIO, .Skip = 4}},
-       {MessageAnswer::No}, test::StopBox(57, root + "bad"), 2, true},
+       2,
+       true},
+      {"folder-list file cannot be written",
+       {{Op::Write, "~lstdr.tvq", ENOSPC}},
+       {MessageAnswer::No},
+       test::StopBox(61, GetTempDirectory() + DirectoryListFile),
+       2,
+       true},
+      {"folder-list file cannot be read back",
+       {{Op::Read, "~lstdr.tvq", EIO}},
+       {MessageAnswer::No},
+       test::StopBox(57, GetTempDirectory() + DirectoryListFile),
+       2,
+       true},
+      {"a listed folder's files cannot be listed",
+       {{.Call = Op::ReadDir, .PathPart = "/bad", .Errno = EIO, .Skip = 4}},
+       {MessageAnswer::No},
+       test::StopBox(57, root + "bad"),
+       2,
+       true},
   };
 }
 

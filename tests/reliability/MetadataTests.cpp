@@ -81,7 +81,7 @@ TEST(RewriteMetadata, LinksInsideTheRootStayLinksToTheirRewrittenTargets) {
   const std::vector<Link> links = {
       {dir / "relative.txt", "sub/target.txt"},
       {dir / "absolute.txt", target},
-      {dir / "sub/up.txt", "../relative.txt"},    // a chain of two links
+      {dir / "sub/up.txt", "../relative.txt"},  // a chain of two links
       {dir / "sub/dotted.txt", "./../sub/./target.txt"},
   };
   for (const Link& l : links) ASSERT_EQ(symlink(l.Points.c_str(), l.Path.c_str()), 0);
@@ -154,7 +154,8 @@ TEST(RewriteMetadata, FolderSwappedForALinkDuringTheRunCannotSteerItOutside) {
     std::filesystem::create_directory_symlink(base / "elsewhere", root + "/sub");
   };
   {
-    FaultyFileOps faults({{.Call = Op::OpenDir, .PathPart = "/sub", .Errno = 0, .Skip = 1, .Times = 1, .Before = swap}});
+    FaultyFileOps faults(
+        {{.Call = Op::OpenDir, .PathPart = "/sub", .Errno = 0, .Skip = 1, .Times = 1, .Before = swap}});
     EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
     EXPECT_EQ(faults.Injected(), 1);
   }

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/ErrorNumbers.h"
 #include "RecordingHost.h"
-#include "engine/RunSearch.h"
 #include "TempFolder.h"
+#include "engine/RunSearch.h"
+#include "platform/core/ErrorNumbers.h"
 
 namespace trovix::test {
 

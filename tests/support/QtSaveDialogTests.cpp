@@ -14,8 +14,8 @@ const QChar Nul(0);
 TEST(NameFiltersOf, GivesTheDialogPatternsItCanRead) {
   EXPECT_EQ(NameFiltersOf(QStringLiteral("Log files (*.log)") + Nul + QStringLiteral("*.log") + Nul + Nul),
             QStringList{QStringLiteral("Log files (*.log)")});
-  EXPECT_EQ(NameFiltersOf(QStringLiteral("Text") + Nul + QStringLiteral("*.txt;*.log") + Nul + QStringLiteral("All (*.*)") +
-                          Nul + QStringLiteral("*.*") + Nul + Nul),
+  EXPECT_EQ(NameFiltersOf(QStringLiteral("Text") + Nul + QStringLiteral("*.txt;*.log") + Nul +
+                          QStringLiteral("All (*.*)") + Nul + QStringLiteral("*.*") + Nul + Nul),
             (QStringList{QStringLiteral("Text (*.txt *.log)"), QStringLiteral("All (*.*)")}));
   EXPECT_EQ(NameFiltersOf(QStringLiteral("Both (*.a;*.b)") + Nul + QStringLiteral("*.a;*.b") + Nul + Nul),
             QStringList{QStringLiteral("Both (*.a *.b)")});
@@ -27,8 +27,8 @@ TEST(ConfigureSaveDialog, SetsTheDialogUpAsRequested) {
   SaveDialogRequest request;
   request.Title = QStringLiteral("Select a file: ");
   request.InitialDir = dir.path();
-  request.FilterList = QStringLiteral("Log files (*.log)") + Nul + QStringLiteral("*.log") + Nul + QStringLiteral("Text") +
-                       Nul + QStringLiteral("*.txt") + Nul + Nul;
+  request.FilterList = QStringLiteral("Log files (*.log)") + Nul + QStringLiteral("*.log") + Nul +
+                       QStringLiteral("Text") + Nul + QStringLiteral("*.txt") + Nul + Nul;
   request.FilterIndex = 2;
   request.DefaultExt = QStringLiteral("txt");
   request.Flags = SaveDialogFlag::Explorer | SaveDialogFlag::HideReadOnly | SaveDialogFlag::OverwritePrompt;

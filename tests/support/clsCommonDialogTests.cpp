@@ -67,7 +67,8 @@ const FilterCase FilterCases[] = {
     {"LogFiles", QStringLiteral("Log files (*.log)|*.log"),
      QStringLiteral("Log files (*.log)") + Nul + QStringLiteral("*.log") + Nul + Nul},
     {"TwoPairs", QStringLiteral("A|*.a|B|*.b"),
-     QStringLiteral("A") + Nul + QStringLiteral("*.a") + Nul + QStringLiteral("B") + Nul + QStringLiteral("*.b") + Nul + Nul},
+     QStringLiteral("A") + Nul + QStringLiteral("*.a") + Nul + QStringLiteral("B") + Nul + QStringLiteral("*.b") + Nul +
+         Nul},
     {"EmptyPieceKept", QStringLiteral("a||b"), QStringLiteral("a") + Nul + Nul + QStringLiteral("b") + Nul + Nul},
     {"EmptyFilterIsOneNul", QString(), QString(Nul)},
 };
@@ -103,7 +104,8 @@ TEST(clsCommonDialog, HandsTheLogSaveSettingsUnchanged) {
   dialog.ShowSave();
   EXPECT_EQ(*fake.request->Title, QStringLiteral("Select a file: "));
   EXPECT_EQ(*fake.request->DefaultExt, QStringLiteral("txt"));
-  EXPECT_EQ(fake.request->Flags, SaveDialogFlag::Explorer | SaveDialogFlag::HideReadOnly | SaveDialogFlag::OverwritePrompt);
+  EXPECT_EQ(fake.request->Flags,
+            SaveDialogFlag::Explorer | SaveDialogFlag::HideReadOnly | SaveDialogFlag::OverwritePrompt);
   EXPECT_EQ(fake.request->FilterIndex, 2);
   EXPECT_EQ(*fake.request->InitialDir, QStringLiteral("/start"));
 }
@@ -130,7 +132,8 @@ TEST(clsCommonDialog, ConfirmedDialogSetsNameTitleAndFolderWithItsSeparator) {
   EXPECT_EQ(dialog.FileName(), QStringLiteral("/home/me/logs/run.txt"));
   EXPECT_EQ(dialog.FileTitle(), QStringLiteral("run.txt"));
   EXPECT_EQ(dialog.Path(), QStringLiteral("/home/me/logs/"));
-  for (const QString& text : {dialog.FileName(), dialog.FileTitle(), dialog.Path()}) EXPECT_FALSE(text.contains(QChar(0)));
+  for (const QString& text : {dialog.FileName(), dialog.FileTitle(), dialog.Path()})
+    EXPECT_FALSE(text.contains(QChar(0)));
 }
 
 TEST(clsCommonDialog, SpacesEndingTheChosenNameAreKept) {
@@ -161,8 +164,8 @@ TEST_P(Unconfirmed, LeavesTheEmptyBufferAndTheEarlierAnswer) {
   clsCommonDialog dialog(fake.Runner());
   ASSERT_GT(dialog.ShowSave(), 0);
 
-  fake.answer = SaveDialogAnswer{GetParam().result, GetParam().extendedError,
-                                 QStringLiteral("/ignored/x.txt"), QStringLiteral("x.txt"), 9};
+  fake.answer = SaveDialogAnswer{GetParam().result, GetParam().extendedError, QStringLiteral("/ignored/x.txt"),
+                                 QStringLiteral("x.txt"), 9};
   EXPECT_EQ(dialog.ShowSave(), GetParam().expected);
   EXPECT_EQ(dialog.FileName(), Nuls(256));
   EXPECT_EQ(dialog.FileTitle(), QStringLiteral("b.txt"));

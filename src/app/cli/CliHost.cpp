@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-
 namespace trovix {
 
 volatile std::sig_atomic_t CliHost::interrupted = 0;

@@ -64,7 +64,7 @@ class CliHost final : public RunHost {
   std::string folderPath_;
   TextLogBox log_;
   RunFlags flags_;
-  bool progress_ = false;  // standard error is a terminal
+  bool progress_ = false;     // standard error is a terminal
   bool interactive_ = false;  // standard input is a terminal
   std::string status_;
   std::string currentFile_;

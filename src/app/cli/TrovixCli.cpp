@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include "app/cli/CliHost.h"
-#include "platform/core/ErrorNumbers.h"
-#include "support/core/ProTimer.h"
-#include "platform/core/ProgramVersion.h"
 #include "engine/RunSearch.h"
 #include "engine/modFileSearch.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/ProgramVersion.h"
+#include "support/core/ProTimer.h"
 
 namespace {
 
@@ -214,7 +214,9 @@ int main(int argc, char** argv) {
     case trovix::RunOutcome::Completed:
       if (result.AnyFailure()) return SomeFailed;
       return result.Counters.TotalMatches > 0 ? Found : NothingFound;
-    case trovix::RunOutcome::Stopped: return Stopped;
-    default: return Refused;
+    case trovix::RunOutcome::Stopped:
+      return Stopped;
+    default:
+      return Refused;
   }
 }

@@ -4,7 +4,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 
-
 namespace trovix {
 
 struct CodePage::Converter {
@@ -18,8 +17,8 @@ namespace {
 
 bool IsUtf8Name(std::string_view name) {
   // The C and POSIX locales report ASCII; they are treated as UTF-8.
-  return name.empty() || name == "UTF-8" || name == "utf8" || name == "UTF8" ||
-         name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII";
+  return name.empty() || name == "UTF-8" || name == "utf8" || name == "UTF8" || name == "ANSI_X3.4-1968" ||
+         name == "ASCII" || name == "US-ASCII";
 }
 
 }  // namespace
@@ -31,7 +30,8 @@ const CodePage& CodePage::System() {
 
 CodePage::CodePage(std::string_view charsetName) : name_(charsetName) {
   utf8_ = IsUtf8Name(charsetName);
-  for (unsigned b = 0; b < 256; ++b) byteToCodePoint_[b] = b < 0x80 ? b : InvalidByteCodePoint(static_cast<unsigned char>(b));
+  for (unsigned b = 0; b < 256; ++b)
+    byteToCodePoint_[b] = b < 0x80 ? b : InvalidByteCodePoint(static_cast<unsigned char>(b));
   if (utf8_) return;
   UErrorCode status = U_ZERO_ERROR;
   UConverter* cnv = ucnv_open(name_.c_str(), &status);

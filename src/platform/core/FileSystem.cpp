@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Wildcard.h"

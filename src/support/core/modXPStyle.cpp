@@ -45,93 +45,86 @@ constexpr std::array<std::string_view, 22> ManifestLines = {
 };
 
 void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
-    std::size_t at = 0;
-    while ((at = text.find(placeholder, at)) != std::string::npos) {
-        text.replace(at, placeholder.size(), value);
-        at += value.size();
-    }
+  std::size_t at = 0;
+  while ((at = text.find(placeholder, at)) != std::string::npos) {
+    text.replace(at, placeholder.size(), value);
+    at += value.size();
+  }
 }
 
 // Quoted only when needed, so that a folder with spaces cannot be read as a shorter
 // program path followed by arguments.
 std::string CommandLineProgram(std::string_view program) {
-    if (program.find_first_of(" \t") == std::string_view::npos) {
-        return std::string(program);
-    }
-    return "\"" + std::string(program) + "\"";
+  if (program.find_first_of(" \t") == std::string_view::npos) {
+    return std::string(program);
+  }
+  return "\"" + std::string(program) + "\"";
 }
 
 }  // namespace
 
 std::string ManifestTemplate() {
-    std::string text;
-    for (std::string_view line : ManifestLines) {
-        text += line;
-        text += LineEnd;
-    }
-    return text;
+  std::string text;
+  for (std::string_view line : ManifestLines) {
+    text += line;
+    text += LineEnd;
+  }
+  return text;
 }
 
-std::string ManifestText(std::string_view exeName, std::string_view version,
-                         std::string_view description) {
-    std::string text = ManifestTemplate();
-    ReplaceAll(text, NamePlaceholder, exeName);
-    ReplaceAll(text, VersionPlaceholder, version);
-    ReplaceAll(text, DescriptionPlaceholder, description);
-    return text;
+std::string ManifestText(std::string_view exeName, std::string_view version, std::string_view description) {
+  std::string text = ManifestTemplate();
+  ReplaceAll(text, NamePlaceholder, exeName);
+  ReplaceAll(text, VersionPlaceholder, version);
+  ReplaceAll(text, DescriptionPlaceholder, description);
+  return text;
 }
 
 std::string ManifestVersion(int major, int minor, int revision) {
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision) +
-           ".0";
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision) + ".0";
 }
 
 std::string ManifestPath(std::string_view folder, std::string_view baseName) {
-    return std::string(folder) + PathSeparator + std::string(baseName) +
-           std::string(ManifestSuffix);
+  return std::string(folder) + PathSeparator + std::string(baseName) + std::string(ManifestSuffix);
 }
 
-std::string RestartCommandLine(std::string_view folder, std::string_view baseName,
-                               std::string_view arguments) {
-    const std::string program =
-        std::string(folder) + PathSeparator + std::string(baseName) + std::string(ExeSuffix);
-    return CommandLineProgram(program) + " " + std::string(arguments);
+std::string RestartCommandLine(std::string_view folder, std::string_view baseName, std::string_view arguments) {
+  const std::string program = std::string(folder) + PathSeparator + std::string(baseName) + std::string(ExeSuffix);
+  return CommandLineProgram(program) + " " + std::string(arguments);
 }
 
 ManifestOutcome ApplyVisualStyles(ManifestServices& services) {
-    services.InitCommonControls();
-    const std::string folder = services.ExecutableFolder();
-    const std::string baseName = services.ExecutableBaseName();
-    const std::string path = ManifestPath(folder, baseName);
-    if (services.FileExists(path)) {
-        return ManifestOutcome::AlreadyPresent;
-    }
+  services.InitCommonControls();
+  const std::string folder = services.ExecutableFolder();
+  const std::string baseName = services.ExecutableBaseName();
+  const std::string path = ManifestPath(folder, baseName);
+  if (services.FileExists(path)) {
+    return ManifestOutcome::AlreadyPresent;
+  }
 
-    const std::string text =
-        ManifestText(baseName + std::string(ExeSuffix),
-                     ManifestVersion(VersionMajor, VersionMinor, VersionRevision),
-                     services.FileDescription());
-    const bool written = services.WriteFile(path, CodePage::System().FromUtf8(text));
-    if (written) {
-        services.SetHiddenSystem(path);
-    }
-    // The new instance would look for the same file; if this one cannot find it, neither
-    // would that one, and each would start the next.
-    if (!written || !services.FileExists(path)) {
-        return ManifestOutcome::NotWritten;
-    }
+  const std::string text =
+      ManifestText(baseName + std::string(ExeSuffix), ManifestVersion(VersionMajor, VersionMinor, VersionRevision),
+                   services.FileDescription());
+  const bool written = services.WriteFile(path, CodePage::System().FromUtf8(text));
+  if (written) {
+    services.SetHiddenSystem(path);
+  }
+  // The new instance would look for the same file; if this one cannot find it, neither
+  // would that one, and each would start the next.
+  if (!written || !services.FileExists(path)) {
+    return ManifestOutcome::NotWritten;
+  }
 
-    if (!services.StartProcess(
-            RestartCommandLine(folder, baseName, services.CommandLineArguments()))) {
-        return ManifestOutcome::RestartFailed;
-    }
-    services.EndProcess();
-    return ManifestOutcome::Restarted;
+  if (!services.StartProcess(RestartCommandLine(folder, baseName, services.CommandLineArguments()))) {
+    return ManifestOutcome::RestartFailed;
+  }
+  services.EndProcess();
+  return ManifestOutcome::Restarted;
 }
 
 void ApplyVisualStyles() {
-    // Linux reads no application manifests, and Qt draws every widget in the desktop's style
-    // as soon as the application object exists: there is nothing to write, register or restart.
+  // Linux reads no application manifests, and Qt draws every widget in the desktop's style
+  // as soon as the application object exists: there is nothing to write, register or restart.
 }
 
 }  // namespace trovix

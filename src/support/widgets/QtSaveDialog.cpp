@@ -32,7 +32,8 @@ void ConfigureSaveDialog(QFileDialog& dialog, const SaveDialogRequest& request) 
   const QStringList filters = request.FilterList ? NameFiltersOf(*request.FilterList) : QStringList();
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    const qsizetype index = request.FilterIndex >= 1 && request.FilterIndex <= filters.size() ? request.FilterIndex - 1 : 0;
+    const qsizetype index =
+        request.FilterIndex >= 1 && request.FilterIndex <= filters.size() ? request.FilterIndex - 1 : 0;
     dialog.selectNameFilter(filters[index]);
   }
   if (request.DefaultExt) dialog.setDefaultSuffix(*request.DefaultExt);

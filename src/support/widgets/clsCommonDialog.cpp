@@ -49,7 +49,8 @@ std::int32_t clsCommonDialog::ShowSave() {
   request.DefaultExt = defaultExt_;
   request.Owner = owner_;
 
-  const SaveDialogAnswer answer = runner_ ? runner_(request) : SaveDialogAnswer{0, SaveDialogError::Initialization, {}, {}, 0};
+  const SaveDialogAnswer answer =
+      runner_ ? runner_(request) : SaveDialogAnswer{0, SaveDialogError::Initialization, {}, {}, 0};
   if (answer.Result <= 0) return -answer.ExtendedError;
   // The name is kept exactly as chosen: spaces at its end belong to it here,
   // and cutting them would write a different file than the one the dialog

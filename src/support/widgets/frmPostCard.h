@@ -16,27 +16,27 @@ QString PostcardRequestText();
 /// The postcard note: asks users who like the program for a postcard from their city and
 /// shows the postal address. Only its "OK" button and the frame's close box close it.
 class frmPostCard : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit frmPostCard(QWidget* parent = nullptr);
+ public:
+  explicit frmPostCard(QWidget* parent = nullptr);
 
-    QLabel* RequestLabel() const { return Label1; }
-    QPushButton* OkButton() const { return cmdOk; }
+  QLabel* RequestLabel() const { return Label1; }
+  QPushButton* OkButton() const { return cmdOk; }
 
-protected:
-    /// Esc does nothing here: the note closes only by "OK" or the close box.
-    void keyPressEvent(QKeyEvent* event) override;
+ protected:
+  /// Esc does nothing here: the note closes only by "OK" or the close box.
+  void keyPressEvent(QKeyEvent* event) override;
 
-private:
-    void CreateBand();
-    void CreateAddress();
-    void cmdOk_Click();
+ private:
+  void CreateBand();
+  void CreateAddress();
+  void cmdOk_Click();
 
-    QWidget* Picture1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QPushButton* cmdOk = nullptr;
+  QWidget* Picture1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QPushButton* cmdOk = nullptr;
 };
 
 }  // namespace trovix

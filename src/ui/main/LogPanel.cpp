@@ -2,14 +2,14 @@
 
 #include <QPushButton>
 
+#include "engine/modFileSearch.h"
 #include "log/ActivityLog.h"
+#include "platform/core/ProgramVersion.h"
 #include "platform/widgets/controls/KeyedToolBar.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "platform/widgets/richtext/modPrintRtb.h"
 #include "ui/main/MainLayout.h"
 #include "ui/main/MainTexts.h"
-#include "platform/widgets/controls/MessageBoxService.h"
-#include "platform/core/ProgramVersion.h"
-#include "engine/modFileSearch.h"
-#include "platform/widgets/richtext/modPrintRtb.h"
 
 namespace trovix {
 
@@ -95,7 +95,7 @@ void LogPanel::EnableLogButtons() {
 
 void LogPanel::cmdShowLog_Click() {
   owner_.SetOuterHeightTwips(owner_.OuterHeightTwips() == MainLayout::ShownLogHeight ? MainLayout::HiddenLogHeight
-                                                                                      : MainLayout::ShownLogHeight);
+                                                                                     : MainLayout::ShownLogHeight);
 }
 
 void LogPanel::tbLog_ButtonClick(const QString& key) {

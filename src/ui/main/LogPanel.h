@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/widgets/richtext/RichTextBox.h"
-#include "ui/main/RichTextLogBox.h"
 #include "support/widgets/clsCommonDialog.h"
+#include "ui/main/RichTextLogBox.h"
 
 class QPushButton;
 

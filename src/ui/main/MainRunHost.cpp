@@ -7,9 +7,9 @@
 #include <QLineEdit>
 
 #include "platform/widgets/controls/FolderTree.h"
-#include "ui/main/LogPanel.h"
 #include "platform/widgets/controls/MessageBoxService.h"
 #include "platform/widgets/controls/NumberedStatusBar.h"
+#include "ui/main/LogPanel.h"
 #include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
 

@@ -69,9 +69,9 @@ void SettingsFrame::PlaceControls() {
   // The picture lies over the label's empty right end and must take the clicks.
   imgHelp_->raise();
   const int inner = width() - TwipsToPixels(MainLayout::Label1.Left, logicalDpiX());
-  for (QWidget* w : {static_cast<QWidget*>(label1_), static_cast<QWidget*>(label2_), static_cast<QWidget*>(label3_),
-                     static_cast<QWidget*>(chkIgnore_),
-                     static_cast<QWidget*>(chkInclude_), static_cast<QWidget*>(cbAutoMode_)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(label1_), static_cast<QWidget*>(label2_), static_cast<QWidget*>(label3_),
+        static_cast<QWidget*>(chkIgnore_), static_cast<QWidget*>(chkInclude_), static_cast<QWidget*>(cbAutoMode_)}) {
     WidenToFitText(*w, inner);
   }
 }

@@ -142,18 +142,18 @@ void Gear(QPainter& p) {
 
 ImageList MakeToolbarPictures() {
   ImageList images;
-  images.Add(Paint(Magnifier));                                                         // 1 Search
-  images.Add(Paint(Information));                                                       // 2 About
-  images.Add(Paint(Printer));                                                           // 3 Print
-  images.Add(Paint(Swap));                                                              // 4 Replace
-  images.Add(Paint(Disk));                                                              // 5 Save
-  images.Add(Paint(Door));                                                              // 6 Exit
-  images.Add(Paint(StopSquare));                                                        // 7 Stop
+  images.Add(Paint(Magnifier));                                                           // 1 Search
+  images.Add(Paint(Information));                                                         // 2 About
+  images.Add(Paint(Printer));                                                             // 3 Print
+  images.Add(Paint(Swap));                                                                // 4 Replace
+  images.Add(Paint(Disk));                                                                // 5 Save
+  images.Add(Paint(Door));                                                                // 6 Exit
+  images.Add(Paint(StopSquare));                                                          // 7 Stop
   images.Add(Paint([](QPainter& p) { Windows(p, Blue, true); }), MainKey::OnTopPicture);  // 8
   images.Add(Paint([](QPainter& p) { Windows(p, Blue, false); }), MainKey::Normal);       // 9
-  images.Add(Paint(Bars));                                                              // 10 Pause
-  images.Add(Paint(Play));                                                              // 11 Resume
-  images.Add(Paint(Gear));                                                              // 12 Options
+  images.Add(Paint(Bars));                                                                // 10 Pause
+  images.Add(Paint(Play));                                                                // 11 Resume
+  images.Add(Paint(Gear));                                                                // 12 Options
   return images;
 }
 

@@ -6,27 +6,27 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "engine/RunSearch.h"
 #include "log/ActivityLog.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/ProgramVersion.h"
 #include "platform/widgets/controls/ClickLabel.h"
 #include "platform/widgets/controls/FileListBox.h"
-#include "platform/core/FileSystem.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/KeyedToolBar.h"
-#include "ui/main/MainLayout.h"
-#include "ui/main/MainRunHost.h"
-#include "ui/main/MainTexts.h"
 #include "platform/widgets/controls/MessageBoxService.h"
 #include "platform/widgets/controls/NumberedStatusBar.h"
 #include "support/core/ProTimer.h"
-#include "platform/core/ProgramVersion.h"
-#include "engine/RunSearch.h"
+#include "support/core/modXPStyle.h"
+#include "support/widgets/frmAbout.h"
+#include "ui/main/MainLayout.h"
+#include "ui/main/MainRunHost.h"
+#include "ui/main/MainTexts.h"
 #include "ui/main/SettingsFrame.h"
 #include "ui/main/ToolbarPictures.h"
-#include "support/widgets/frmAbout.h"
-#include "ui/preview/frmPreview.h"
 #include "ui/main/modDropDown.h"
 #include "ui/main/modMain.h"
-#include "support/core/modXPStyle.h"
+#include "ui/preview/frmPreview.h"
 
 namespace trovix {
 
@@ -268,9 +268,10 @@ void frmMain::SetWindowMode(bool force) {
 }
 
 void frmMain::imgHelp_Click() {
-  messages_->Show(MessageBoxRequest{
-      .Text = MainText::HelpMessage, .Buttons = MessageButtons::Ok, .Icon = MessageIcon::Information,
-      .Title = ProgramName});
+  messages_->Show(MessageBoxRequest{.Text = MainText::HelpMessage,
+                                    .Buttons = MessageButtons::Ok,
+                                    .Icon = MessageIcon::Information,
+                                    .Title = ProgramName});
 }
 
 void frmMain::lblPreview_Click() {
@@ -279,7 +280,8 @@ void frmMain::lblPreview_Click() {
                                   .SearchDone = searchDone_,
                                   .HighlightText = highlightText_,
                                   .IgnoreCaseChecked = frame1_->chkIgnore()->isChecked()},
-                   this, *messages_, [this](bool topMost) { SetTopMost(this, topMost ? TopMostMode : NotTopMostMode); });
+                   this, *messages_,
+                   [this](bool topMost) { SetTopMost(this, topMost ? TopMostMode : NotTopMostMode); });
 }
 
 void frmMain::cboDirectory_Change() {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/RunHost.h"
 #include "platform/widgets/controls/ImageList.h"
 #include "ui/main/LogPanel.h"
-#include "engine/RunHost.h"
 
 class QComboBox;
 class QLabel;

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "ui/preview/HighlightMatches.h"
 #include "platform/widgets/controls/Units.h"
+#include "ui/preview/HighlightMatches.h"
 
 namespace trovix {
 

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "platform/widgets/controls/FolderTree.h"
 #include "TempFolder.h"
+#include "platform/widgets/controls/FolderTree.h"
 
 namespace trovix {
 namespace {

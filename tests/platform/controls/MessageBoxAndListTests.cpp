@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include "TempFolder.h"
 #include "platform/widgets/controls/FileListBox.h"
 #include "platform/widgets/controls/MessageBoxService.h"
-#include "TempFolder.h"
 
 namespace trovix {
 namespace {
@@ -24,14 +24,19 @@ TEST(MessageBoxService, BoxesCarryButtonsIconAndTitle) {
   };
   const Case cases[] = {
       {{"Please select a valid directory", MessageButtons::Ok, MessageIcon::None, "Trovix"},
-       QMessageBox::Ok, QMessageBox::NoIcon, "Trovix"},
+       QMessageBox::Ok,
+       QMessageBox::NoIcon,
+       "Trovix"},
       {{"Is this correct?", MessageButtons::YesNo, MessageIcon::None, "Confirmation"},
-       QMessageBox::Yes | QMessageBox::No, QMessageBox::NoIcon, "Confirmation"},
+       QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::NoIcon,
+       "Confirmation"},
       {{"Error # 70: \r\rWould you like to stop the program?", MessageButtons::YesNoCancel, MessageIcon::Critical,
         "Error"},
-       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Critical, "Error"},
-      {{"Help", MessageButtons::Ok, MessageIcon::Information, ""}, QMessageBox::Ok, QMessageBox::Information,
-       "Trovix"},
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+       QMessageBox::Critical,
+       "Error"},
+      {{"Help", MessageButtons::Ok, MessageIcon::Information, ""}, QMessageBox::Ok, QMessageBox::Information, "Trovix"},
   };
   for (const Case& c : cases) {
     const auto box = BuildMessageBox(c.request, nullptr);

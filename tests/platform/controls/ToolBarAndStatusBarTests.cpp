@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QToolTip>
-#include <QCoreApplication>
 
 #include "platform/widgets/controls/ImageList.h"
 #include "platform/widgets/controls/KeyedToolBar.h"

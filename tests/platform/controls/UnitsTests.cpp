@@ -11,8 +11,8 @@ TEST(Units, TwipsConvertAtTheLogicalDpi) {
     double dpi;
     int pixels;
   };
-  const Case cases[] = {{1440, 96, 96}, {15, 96, 1}, {5760, 96, 384}, {7890, 96, 526}, {255, 96, 17},
-                        {1440, 120, 120}, {315, 120, 26}, {0, 144, 0}};
+  const Case cases[] = {{1440, 96, 96}, {15, 96, 1},      {5760, 96, 384}, {7890, 96, 526},
+                        {255, 96, 17},  {1440, 120, 120}, {315, 120, 26},  {0, 144, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
   }

@@ -36,7 +36,8 @@ class RichTextBoxLoad : public ::testing::Test {
 
 TEST_F(RichTextBoxLoad, RichTextKeepsItsFormatting) {
   ASSERT_TRUE(box_.LoadFile(Fixtures + QStringLiteral("/formatted.rtf")));
-  EXPECT_EQ(box_.Text(), QString::fromUtf8("Plain bold and red text.\r\nCaf\xC3\xA9 green\r\nLast \xE2\x82\xAC line\r\n"));
+  EXPECT_EQ(box_.Text(),
+            QString::fromUtf8("Plain bold and red text.\r\nCaf\xC3\xA9 green\r\nLast \xE2\x82\xAC line\r\n"));
   const int bold = box_.Find(QStringLiteral("bold"), 0, -1, RichTextBox::FindNoHighlight);
   const int red = box_.Find(QStringLiteral("red"), 0, -1, RichTextBox::FindNoHighlight);
   const int green = box_.Find(QStringLiteral("green"), 0, -1, RichTextBox::FindNoHighlight);

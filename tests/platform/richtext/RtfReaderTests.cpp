@@ -19,7 +19,8 @@ std::string Render(const std::vector<RtfRun>& runs) {
     if (run.Format.Bold) add("b");
     if (run.Format.Italic) add("i");
     if (run.Format.Underline) add("u");
-    if (run.Format.Color) add("c=" + QString::number(*run.Format.Color, 16).rightJustified(6, QLatin1Char('0')).toStdString());
+    if (run.Format.Color)
+      add("c=" + QString::number(*run.Format.Color, 16).rightJustified(6, QLatin1Char('0')).toStdString());
     if (run.Format.HalfPoints != 0) add("s=" + std::to_string(run.Format.HalfPoints));
     out += attributes.empty() ? text.toStdString() : "[" + attributes + "]" + text.toStdString() + "[/]";
   }
@@ -36,9 +37,7 @@ void PrintTo(const RtfCase& c, std::ostream* os) { *os << c.name; }
 
 class RtfReaderCases : public ::testing::TestWithParam<RtfCase> {};
 
-TEST_P(RtfReaderCases, ReadsTextAndFormatting) {
-  EXPECT_EQ(Render(ReadRtf(GetParam().rtf)), GetParam().expected);
-}
+TEST_P(RtfReaderCases, ReadsTextAndFormatting) { EXPECT_EQ(Render(ReadRtf(GetParam().rtf)), GetParam().expected); }
 
 const RtfCase Cases[] = {
     {"PlainText", R"({\rtf1\ansi\deff0 Hello world})", "Hello world"},
@@ -49,7 +48,8 @@ const RtfCase Cases[] = {
      R"({\rtf1{\colortbl ;\red255\green0\blue0;\red0\green0\blue255;}\cf1 r\cf2 b\cf0 d\cf9 z})",
      "[c=0000ff]r[/][c=ff0000]b[/]dz"},
     {"FontSizeInHalfPoints", R"({\rtf1 a\fs48 big\plain p})", "a[s=48]big[/]p"},
-    {"PlainResetsEverything", R"({\rtf1{\colortbl;\red0\green128\blue0;}\b\i\cf1\fs30 x\plain y})", "[b,i,c=008000,s=30]x[/]y"},
+    {"PlainResetsEverything", R"({\rtf1{\colortbl;\red0\green128\blue0;}\b\i\cf1\fs30 x\plain y})",
+     "[b,i,c=008000,s=30]x[/]y"},
     {"ParagraphLineAndTab", R"({\rtf1 a\par b\line c\tab d})", "a\\nb\\lc\td"},
     {"TableCellsAndRows", R"({\rtf1 a\cell b\cell\row c})", "a\tb\t\\nc"},
     {"SourceLineBreaksAreIgnored", "{\\rtf1 ab\r\ncd\n}", "abcd"},
@@ -58,13 +58,19 @@ const RtfCase Cases[] = {
     {"HexEscapeInDeclaredCodePage", R"({\rtf1\ansi\ansicpg1251 \'e9})", "\xD0\xB9"},
     {"UnknownCodePageFallsBackTo1252", R"({\rtf1\ansicpg99999 \'e9})", "\xC3\xA9"},
     {"UnicodeWithDefaultFallback", R"({\rtf1 \u233?t})", "\xC3\xA9t"},
-    {"UnicodeWithTwoFallbacks", R"({\rtf1\uc2\u8364 XYz})", "\xE2\x82\xAC" "z"},
+    {"UnicodeWithTwoFallbacks", R"({\rtf1\uc2\u8364 XYz})",
+     "\xE2\x82\xAC"
+     "z"},
     {"UnicodeFallbackAsHexEscape", R"({\rtf1 \u233\'e9t})", "\xC3\xA9t"},
     {"UnicodeNegativeValue", R"({\rtf1\uc0\u-3913 x})", "\xEF\x82\xB7x"},
     {"UnicodeSurrogatePair", R"({\rtf1\uc0\u-10179\u-8704 })", "\xF0\x9F\x98\x80"},
     {"FallbackEndsAtGroupEnd", R"({\rtf1{\uc3\u233}xyz})", "\xC3\xA9xyz"},
-    {"UcIsScopedToItsGroup", R"({\rtf1{\uc0 a}\u233?b})", "a\xC3\xA9" "b"},
-    {"EscapedCharacters", R"({\rtf1 \\ \{ \} a\~b})", "\\ { } a\xC2\xA0" "b"},
+    {"UcIsScopedToItsGroup", R"({\rtf1{\uc0 a}\u233?b})",
+     "a\xC3\xA9"
+     "b"},
+    {"EscapedCharacters", R"({\rtf1 \\ \{ \} a\~b})",
+     "\\ { } a\xC2\xA0"
+     "b"},
     {"TypographicSymbols", R"({\rtf1 \lquote q\rquote  \emdash})", "\xE2\x80\x98q\xE2\x80\x99 \xE2\x80\x94"},
     {"SkippedDestinations",
      R"({\rtf1{\fonttbl{\f0\fswiss Arial;}}{\stylesheet{\s0 Normal;}}{\info{\title T}{\author A}})"
@@ -96,9 +102,8 @@ TEST(RtfReader, RecognisesRichTextByItsOpening) {
 TEST(RtfReader, DamagedInputIsReadWithoutFailing) {
   // Cut and scrambled copies of a document with every kind of token; the
   // reader must finish on each and return only what it could read.
-  const std::string whole =
-      R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;})"
-      R"(\uc1\b\cf1\fs20 a\'e9\u8364?{\*\x y}{\pict\bin3 {}}\par\line\tab\~\{\}\\ z})";
+  const std::string whole = R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;})"
+                            R"(\uc1\b\cf1\fs20 a\'e9\u8364?{\*\x y}{\pict\bin3 {}}\par\line\tab\~\{\}\\ z})";
   std::uint32_t seed = 12345;
   const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
   for (std::size_t cut = 0; cut <= whole.size(); ++cut) ReadRtf(std::string_view(whole).substr(0, cut));

@@ -1,5 +1,5 @@
-#include "platform/widgets/richtext/modPrintRtb.h"
 #include "ScriptedMessages.h"
+#include "platform/widgets/richtext/modPrintRtb.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int Inch = 1440;
 constexpr int RenderDpi = 72;  // one pixel per point when the pages are rendered
-
 
 // Runs a poppler tool (poppler-utils) and returns its standard output.
 QByteArray Poppler(const QString& tool, const QStringList& arguments) {
@@ -57,7 +56,8 @@ class PrintRichTextTest : public ::testing::Test {
   }
 
   QString PrintedText() const {
-    return QString::fromUtf8(Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf(), QStringLiteral("-")}));
+    return QString::fromUtf8(
+        Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf(), QStringLiteral("-")}));
   }
 
   QImage RenderPage(int page) const {

@@ -4,9 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include <deque>
@@ -14,15 +14,15 @@
 #include <string>
 
 #include "DeepTree.h"
-#include "platform/widgets/controls/FolderTree.h"
-#include "platform/widgets/controls/KeyedToolBar.h"
-#include "ui/main/LogPanel.h"
-#include "ui/main/MainRunHost.h"
-#include "ui/main/MainTexts.h"
-#include "platform/widgets/controls/MessageBoxService.h"
 #include "ReliabilityFixture.h"
 #include "ScriptedMessages.h"
 #include "engine/RunSearch.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "ui/main/LogPanel.h"
+#include "ui/main/MainRunHost.h"
+#include "ui/main/MainTexts.h"
 #include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
 
@@ -34,7 +34,6 @@ using test::ReadFile;
 constexpr int kFiles = 100000;
 const std::string kOld = "x ABC y";
 const std::string kNew = "x Q y";
-
 
 std::string FileName(int i) {
   char name[32];

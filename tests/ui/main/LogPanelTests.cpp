@@ -1,5 +1,5 @@
-#include <QPushButton>
 #include <sys/stat.h>
+#include <QPushButton>
 
 #include "platform/widgets/controls/NumberedStatusBar.h"
 
@@ -90,7 +90,8 @@ TEST(LogSaveDialog, AsksWithTheLogSettingsAndHandsBackTheFile) {
   });
   EXPECT_EQ(asked.Title.value_or("unset"), "Select a file: ");
   EXPECT_EQ(asked.DefaultExt.value_or("unset"), "txt");
-  EXPECT_EQ(asked.FilterList.value_or("unset"), QString("Log files (*.log)") + QChar(0) + "*.log" + QChar(0) + QChar(0));
+  EXPECT_EQ(asked.FilterList.value_or("unset"),
+            QString("Log files (*.log)") + QChar(0) + "*.log" + QChar(0) + QChar(0));
   EXPECT_EQ(asked.Flags, 0x80006);
   EXPECT_FALSE(asked.InitialDir.has_value()) << "the start folder is not set";
   EXPECT_EQ(chosen.Result, 1);

@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets/controls/FolderTree.h"
-#include "platform/widgets/controls/KeyedToolBar.h"
-#include "ui/main/LogPanel.h"
-#include "ui/main/MainRunHost.h"
-#include "platform/widgets/controls/MessageBoxService.h"
-#include "ui/main/SettingsFrame.h"
 #include "ScriptedMessages.h"
 #include "TempFolder.h"
+#include "platform/widgets/controls/FolderTree.h"
+#include "platform/widgets/controls/KeyedToolBar.h"
+#include "platform/widgets/controls/MessageBoxService.h"
+#include "ui/main/LogPanel.h"
+#include "ui/main/MainRunHost.h"
+#include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
 
 namespace trovix::test {
-
 
 /// A main window whose message boxes, about box, save dialog and printer are answered by the test.
 struct MainWindowFixture : ::testing::Test {

@@ -1,10 +1,10 @@
 #include <QCoreApplication>
 
+#include "MainWindowFixture.h"
 #include "platform/widgets/controls/ClickLabel.h"
 #include "platform/widgets/controls/FileListBox.h"
-#include "MainWindowFixture.h"
-#include "ui/preview/frmPreview.h"
 #include "ui/main/modMain.h"
+#include "ui/preview/frmPreview.h"
 
 namespace trovix {
 namespace {

@@ -2,12 +2,12 @@
 #include <QLayout>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
+#include "MainWindowFixture.h"
 #include "platform/widgets/controls/NumberedStatusBar.h"
 #include "platform/widgets/richtext/RichTextBox.h"
-#include "MainWindowFixture.h"
 
 namespace trovix {
 namespace {
@@ -20,9 +20,10 @@ const std::string kSep(78, '-');
 std::string Header(const std::string& find, const std::string& replace, const std::string& root,
                    const std::string& ignore = "ON") {
   return kSep + "\r\nTrovix v1.1.0.45 Results\r\n" + kSep + "\r\nSearch string: " + find +
-         "\r\nReplace string: " + replace + "\r\n\r\nExtension:              *.txt\r\nInclude Subdirectories:  OFF"
-         "\r\nIgnore case:             " + ignore + "\r\n\r\nSearch in: " + root + "\r\n" + kSep +
-         "\r\n\r\nFiles containing search string:\r\n";
+         "\r\nReplace string: " + replace +
+         "\r\n\r\nExtension:              *.txt\r\nInclude Subdirectories:  OFF"
+         "\r\nIgnore case:             " +
+         ignore + "\r\n\r\nSearch in: " + root + "\r\n" + kSep + "\r\n\r\nFiles containing search string:\r\n";
 }
 
 std::string Summary(int total, int matched, int searched) {
@@ -69,7 +70,8 @@ TEST_F(RunFixture, SearchFillsTheLogAndShowsIt) {
   const std::string root = dir.Path() + "/";
   EXPECT_EQ(LogText(), Header("abc", "", root) + ".../a.txt\r\n.../c.txt\r\n" + Summary(4, 2, 3));
   EXPECT_EQ(form->ftv()->FolderPath().toStdString(), root);
-  EXPECT_EQ(form->cboDirectory()->currentText(), "...select a directory") << "a folder set by the program raises no event";
+  EXPECT_EQ(form->cboDirectory()->currentText(), "...select a directory")
+      << "a folder set by the program raises no event";
   EXPECT_EQ(during, RunningState);
   EXPECT_TRUE(repaintLocked) << "a search-only run does not repaint the log";
   EXPECT_TRUE(form->logPanel()->rtbLog()->updatesEnabled());
@@ -137,8 +139,8 @@ TEST_F(LongRun, PauseThenStopEndsWithoutSummary) {
     if (calls == 3) {
       Toolbar().Click("Pause");
     } else if (calls == 4) {
-      whilePaused = Toolbar().Caption("Pause").toStdString() + " " + std::to_string(Toolbar().Image("Pause")) + " " +
-                    FormState();
+      whilePaused =
+          Toolbar().Caption("Pause").toStdString() + " " + std::to_string(Toolbar().Image("Pause")) + " " + FormState();
       Toolbar().Click("Stop");
     }
   });

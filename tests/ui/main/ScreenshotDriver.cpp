@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
   bool dropDown = false;
   while (!args.isEmpty()) {
     const QString option = args.takeFirst();
-    if (option == "--folder" && !args.isEmpty()) folder = args.takeFirst();
-    else if (option == "--find" && !args.isEmpty()) find = args.takeFirst();
-    else if (option == "--dropdown") dropDown = true;
+    if (option == "--folder" && !args.isEmpty())
+      folder = args.takeFirst();
+    else if (option == "--find" && !args.isEmpty())
+      find = args.takeFirst();
+    else if (option == "--dropdown")
+      dropDown = true;
   }
 
   trovix::frmMain window;
@@ -64,12 +67,13 @@ int main(int argc, char** argv) {
     window.Settings()->txtFind()->setText(find);
     window.tbMain()->Click(QStringLiteral("Search"));
   }
-  if (dropDown) QTest::mouseClick(window.cboDirectory(), Qt::LeftButton, {}, QPoint(window.cboDirectory()->width() - 8, 8));
+  if (dropDown)
+    QTest::mouseClick(window.cboDirectory(), Qt::LeftButton, {}, QPoint(window.cboDirectory()->width() - 8, 8));
 
   int status = 1;
   QTimer::singleShot(700, &app, [&] {
-    status = QProcess::execute(QStringLiteral("import"),
-                               {QStringLiteral("-window"), QString::number(window.winId()), out});
+    status =
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window.winId()), out});
     QApplication::quit();
   });
   QApplication::exec();

@@ -3,12 +3,12 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include "MainWindowFixture.h"
+#include "platform/core/FileSystem.h"
 #include "platform/widgets/controls/ClickLabel.h"
 #include "platform/widgets/controls/FileListBox.h"
-#include "platform/core/FileSystem.h"
-#include "ui/main/MainLayout.h"
-#include "MainWindowFixture.h"
 #include "platform/widgets/controls/NumberedStatusBar.h"
+#include "ui/main/MainLayout.h"
 #include "ui/main/modMain.h"
 
 namespace trovix {
@@ -111,10 +111,10 @@ TEST_F(StartState, ToolbarsAndStatusBar) {
     bool enabled;
     bool visible;
   };
-  const Button buttons[] = {{"Search", "Search", 1, true, true},       {"Replace", "Replace", 4, true, true},
-                            {"Stop", "Stop", 7, false, true},          {"Pause", "Pause", 10, false, true},
-                            {"WindowMode", "Normal", 9, true, true},   {"Options", "Options", 12, true, false},
-                            {"About", "About", 2, true, true},         {"Exit", "Exit", 6, true, true}};
+  const Button buttons[] = {{"Search", "Search", 1, true, true},     {"Replace", "Replace", 4, true, true},
+                            {"Stop", "Stop", 7, false, true},        {"Pause", "Pause", 10, false, true},
+                            {"WindowMode", "Normal", 9, true, true}, {"Options", "Options", 12, true, false},
+                            {"About", "About", 2, true, true},       {"Exit", "Exit", 6, true, true}};
   for (const Button& b : buttons) {
     EXPECT_EQ(Toolbar().Caption(b.key), b.caption) << b.key;
     EXPECT_EQ(Toolbar().Image(b.key), b.picture) << b.key;

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/widgets/controls/FileListBox.h"
 #include "MainWindowFixture.h"
+#include "platform/widgets/controls/FileListBox.h"
 #include "ui/main/modDropDown.h"
 #include "ui/main/modMain.h"
 
@@ -78,8 +78,8 @@ struct DropDown : MainWindowFixture {
 TEST_F(DropDown, ClickAndF4ToggleTheTreeBelowTheBox) {
   QTest::mouseClick(box(), Qt::LeftButton);
   ASSERT_TRUE(tree()->isVisible());
-  EXPECT_EQ(tree()->geometry(), TwipsToPixels(DropDownGeometry(TwipsGeometry(*box())), form->logicalDpiX(),
-                                              form->logicalDpiY()));
+  EXPECT_EQ(tree()->geometry(),
+            TwipsToPixels(DropDownGeometry(TwipsGeometry(*box())), form->logicalDpiX(), form->logicalDpiY()));
   EXPECT_EQ(tree()->y(), box()->geometry().bottom() + 1) << "directly below the box";
   EXPECT_EQ(tree()->width(), box()->width());
   EXPECT_EQ(tree()->height(), TwipsToPixels(3840, form->logicalDpiY()));

@@ -1,5 +1,5 @@
-#include "ui/preview/HighlightMatches.h"
 #include "Marks.h"
+#include "ui/preview/HighlightMatches.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -105,7 +105,11 @@ TEST(ClearHighlighting, TurnsEverythingBlackAndNotBoldWithTheCaretAtTheStart) {
   box.SetSelLength(4);
   box.SetSelBold(true);
   HighlightMatches(box, QStringLiteral("mark"), HighlightColor, true, false);
-  ASSERT_EQ(Marks(box), "ccc." "KKKK" ".BBBB/" "........");
+  ASSERT_EQ(Marks(box),
+            "ccc."
+            "KKKK"
+            ".BBBB/"
+            "........");
   box.SetSelStart(2);
   box.SetSelLength(5);
 
@@ -115,7 +119,10 @@ TEST(ClearHighlighting, TurnsEverythingBlackAndNotBoldWithTheCaretAtTheStart) {
   EXPECT_EQ(box.SelLength(), 0);
 
   HighlightMatches(box, QStringLiteral("mark"), HighlightColor, true, false);
-  EXPECT_EQ(Marks(box), "........." "BBBB" "/........");
+  EXPECT_EQ(Marks(box),
+            "........."
+            "BBBB"
+            "/........");
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 namespace trovix {
 namespace {
 
-
 class PreviewTest : public ::testing::Test {
  protected:
   void TearDown() override { ClosePreview(); }
@@ -40,8 +39,9 @@ class PreviewTest : public ::testing::Test {
   frmPreview* Open(const QString& file, bool searchDone = false, const QString& highlight = QString(),
                    bool ignoreCase = false, const QString& folder = QString()) {
     const PreviewRequest request{folder.isEmpty() ? dir_.path() : folder, file, searchDone, highlight, ignoreCase};
-    return frmPreview::Open(request, &owner_, messages_, [this](bool on) { topMost_.push_back(on); },
-                            [this] { return printer_ ? printer_() : nullptr; });
+    return frmPreview::Open(
+        request, &owner_, messages_, [this](bool on) { topMost_.push_back(on); },
+        [this] { return printer_ ? printer_() : nullptr; });
   }
 
   QTemporaryDir dir_;

@@ -200,8 +200,9 @@ void FolderTree::ReadChildren(QTreeWidgetItem* item) {
     } else if (QTreeWidgetItem* existing = kept.value(name)) {
       at = item->indexOfChild(existing) + 1;
     } else {
-      item->insertChild(at++, NewFolderItem(name, folder.endsWith(QLatin1Char('/')) ? folder + name
-                                                                                   : folder + QLatin1Char('/') + name));
+      item->insertChild(
+          at++,
+          NewFolderItem(name, folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name));
     }
   }
   item->setChildIndicatorPolicy(item->childCount() == 0 ? QTreeWidgetItem::DontShowIndicatorWhenChildless

@@ -20,9 +20,15 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const MessageBoxRequest& request, Q
   box->setText(MessageBoxText(request.Text));
   box->setWindowTitle(request.Title.empty() ? QString::fromUtf8(ProgramName) : QString::fromStdString(request.Title));
   switch (request.Icon) {
-    case MessageIcon::None: box->setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Critical: box->setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Information: box->setIcon(QMessageBox::Information); break;
+    case MessageIcon::None:
+      box->setIcon(QMessageBox::NoIcon);
+      break;
+    case MessageIcon::Critical:
+      box->setIcon(QMessageBox::Critical);
+      break;
+    case MessageIcon::Information:
+      box->setIcon(QMessageBox::Information);
+      break;
   }
   switch (request.Buttons) {
     case MessageButtons::Ok:
@@ -44,26 +50,35 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const MessageBoxRequest& request, Q
 
 MessageAnswer AnswerForButton(int standardButton) {
   switch (standardButton) {
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    default: return MessageAnswer::Cancel;
+    case QMessageBox::Yes:
+      return MessageAnswer::Yes;
+    case QMessageBox::No:
+      return MessageAnswer::No;
+    case QMessageBox::Cancel:
+      return MessageAnswer::Cancel;
+    case QMessageBox::Ok:
+      return MessageAnswer::Ok;
+    default:
+      return MessageAnswer::Cancel;
   }
 }
 
-MessageAnswer MessageBoxService::ShowOver(QWidget* /*owner*/, const MessageBoxRequest& request) { return Show(request); }
+MessageAnswer MessageBoxService::ShowOver(QWidget* /*owner*/, const MessageBoxRequest& request) {
+  return Show(request);
+}
 
 MessageAnswer QtMessageBoxService::Show(const MessageBoxRequest& request) { return ShowOver(parent_, request); }
 
 MessageAnswer QtMessageBoxService::ShowOver(QWidget* owner, const MessageBoxRequest& request) {
   // A box with a parent window is a dialog that the window manager keeps above
   // that window, also while the window stays on top of all others.
-  const std::unique_ptr<QMessageBox> box = BuildMessageBox(request, owner != nullptr ? owner->window() : parent_.data());
+  const std::unique_ptr<QMessageBox> box =
+      BuildMessageBox(request, owner != nullptr ? owner->window() : parent_.data());
   box->exec();
   const int pressed = box->standardButton(box->clickedButton());
   // Closing an OK-only box by its close button counts as OK.
-  if (pressed == QMessageBox::NoButton) return request.Buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+  if (pressed == QMessageBox::NoButton)
+    return request.Buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
   return AnswerForButton(pressed);
 }
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "platform/core/CodePage.h"
+#include "platform/widgets/controls/Units.h"
 #include "platform/widgets/richtext/RichTextFile.h"
 #include "platform/widgets/richtext/RtfReader.h"
-#include "platform/widgets/controls/Units.h"
 
 namespace trovix {
 
@@ -52,7 +52,9 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   connect(document(), &QTextDocument::contentsChanged, this, [this] { documentTextValid_ = false; });
 }
 
-QString RichTextBox::Text() const { return ToCrLf(heldAppends_.isEmpty() ? toPlainText() : toPlainText() + heldAppends_); }
+QString RichTextBox::Text() const {
+  return ToCrLf(heldAppends_.isEmpty() ? toPlainText() : toPlainText() + heldAppends_);
+}
 
 void RichTextBox::SetText(const QString& text) {
   heldAppends_.clear();

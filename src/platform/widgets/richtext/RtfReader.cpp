@@ -1,8 +1,8 @@
 #include "platform/widgets/richtext/RtfReader.h"
 
 #include <algorithm>
-#include <iterator>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,20 +21,42 @@ struct GroupState {
 };
 
 // Destinations whose content is not document text.
-constexpr std::string_view SkippedDestinations[] = {
-    "fonttbl", "filetbl",   "stylesheet", "listtable", "listoverridetable", "revtbl",  "rsidtbl",
-    "info",    "pict",      "object",     "nonshppict", "shpinst",          "fldinst", "xe",
-    "tc",      "footnote",  "header",     "headerl",    "headerr",          "headerf", "footer",
-    "footerl", "footerr",   "footerf",    "themedata",  "colorschememapping", "latentstyles", "datastore"};
+constexpr std::string_view SkippedDestinations[] = {"fonttbl",
+                                                    "filetbl",
+                                                    "stylesheet",
+                                                    "listtable",
+                                                    "listoverridetable",
+                                                    "revtbl",
+                                                    "rsidtbl",
+                                                    "info",
+                                                    "pict",
+                                                    "object",
+                                                    "nonshppict",
+                                                    "shpinst",
+                                                    "fldinst",
+                                                    "xe",
+                                                    "tc",
+                                                    "footnote",
+                                                    "header",
+                                                    "headerl",
+                                                    "headerr",
+                                                    "headerf",
+                                                    "footer",
+                                                    "footerl",
+                                                    "footerr",
+                                                    "footerf",
+                                                    "themedata",
+                                                    "colorschememapping",
+                                                    "latentstyles",
+                                                    "datastore"};
 
 constexpr std::string_view SymbolWords[][2] = {
-    {"emdash", "\u2014"},  {"endash", "\u2013"},    {"lquote", "\u2018"},    {"rquote", "\u2019"},
-    {"ldblquote", "\u201C"}, {"rdblquote", "\u201D"}, {"bullet", "\u2022"},  {"emspace", "\u2003"},
-    {"enspace", "\u2002"}, {"qmspace", "\u2005"},   {"tab", "\t"},           {"cell", "\t"},
-    {"par", "\n"},         {"row", "\n"},           {"page", "\n"},          {"line", "\u2028"}};
+    {"emdash", "\u2014"},    {"endash", "\u2013"},    {"lquote", "\u2018"}, {"rquote", "\u2019"},
+    {"ldblquote", "\u201C"}, {"rdblquote", "\u201D"}, {"bullet", "\u2022"}, {"emspace", "\u2003"},
+    {"enspace", "\u2002"},   {"qmspace", "\u2005"},   {"tab", "\t"},        {"cell", "\t"},
+    {"par", "\n"},           {"row", "\n"},           {"page", "\n"},       {"line", "\u2028"}};
 
-constexpr std::string_view UnderlineWords[] = {"ul",  "uld",  "uldb",   "ulw",
-                                                           "uldash", "ulth", "ulwave", "uldashd"};
+constexpr std::string_view UnderlineWords[] = {"ul", "uld", "uldb", "ulw", "uldash", "ulth", "ulwave", "uldashd"};
 
 // The largest font size word processors offer, 1638 points.
 constexpr int MaxHalfPoints = 3276;
@@ -136,7 +158,8 @@ class Parser {
       return;
     }
     if (state_.Dest == Destination::Skipped) return;
-    if (std::find(std::begin(SkippedDestinations), std::end(SkippedDestinations), word) != std::end(SkippedDestinations)) {
+    if (std::find(std::begin(SkippedDestinations), std::end(SkippedDestinations), word) !=
+        std::end(SkippedDestinations)) {
       Flush();
       state_.Dest = Destination::Skipped;
       return;
@@ -173,8 +196,9 @@ class Parser {
     } else if (word == "ulnone") {
       f.Underline = false;
     } else if (word == "cf") {
-      f.Color = value >= 0 && static_cast<std::size_t>(value) < colors_.size() ? colors_[static_cast<std::size_t>(value)]
-                                                                              : std::nullopt;
+      f.Color = value >= 0 && static_cast<std::size_t>(value) < colors_.size()
+                    ? colors_[static_cast<std::size_t>(value)]
+                    : std::nullopt;
     } else if (word == "fs") {
       f.HalfPoints = std::clamp(value, 0, MaxHalfPoints);
     } else if (word == "plain") {

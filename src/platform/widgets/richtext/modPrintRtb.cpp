@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/widgets/richtext/RichTextPages.h"
 #include "platform/widgets/controls/Units.h"
+#include "platform/widgets/richtext/RichTextPages.h"
 
 namespace trovix {
 
