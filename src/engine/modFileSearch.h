@@ -36,7 +36,7 @@ class RewrittenFiles {
   std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
 };
 
-/// What a per-file operation needs besides its designed arguments.
+/// What a per-file operation needs besides the text, the path and the compare mode.
 struct FileScanOptions {
   /// Called on entry and before every 500th block; may be empty.
   PendingEvents ProcessEvents = {};

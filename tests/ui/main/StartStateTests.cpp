@@ -78,7 +78,7 @@ TEST_F(StartState, ControlsTextsTooltipsAndPlaces) {
     const QRect actual = row.widget->geometry();
     EXPECT_EQ(actual.topLeft(), expected.topLeft()) << name;
     EXPECT_EQ(actual.height(), expected.height()) << name;
-    // A caption that needs more room than designed is widened, never narrowed.
+    // A caption that needs more room than its set width is widened, never narrowed.
     EXPECT_GE(actual.width(), expected.width()) << name;
     EXPECT_EQ(text(row.widget), row.text) << name;
     EXPECT_EQ(row.widget->toolTip(), row.toolTip) << name;

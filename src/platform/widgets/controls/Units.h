@@ -9,7 +9,7 @@ class QWidget;
 
 namespace trovix {
 
-/// Twips per inch: window geometry is designed in twips.
+/// Twips per inch: window geometry is kept in twips.
 inline constexpr int TwipsPerInch = 1440;
 
 /// A rectangle in twips: left, top, width, height.
