@@ -22,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int ScreenStartMs = 15000;
-constexpr int WindowManagerStartMs = 15000;
+constexpr int ScreenStartMs = 30000;
+constexpr int WindowManagerStartMs = 30000;
 constexpr int EndMs = 3000;
 
 int MsLeft(Clock::time_point deadline) {
@@ -210,7 +210,7 @@ bool VirtualDesktop::StartWindowManager() {
     problem_ = "xprop could not be run (package x11-utils)";
     toolMissing_ = true;
   } else {
-    problem_ = "openbox did not manage " + display_ + " within 15 s";
+    problem_ = "openbox did not manage " + display_ + " within 30 s";
   }
   EndProcess(windowManager_, EndMs);
   return false;

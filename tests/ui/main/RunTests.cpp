@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "GoldenLog.h"
 #include "MainWindowFixture.h"
 #include "platform/widgets/controls/NumberedStatusBar.h"
 #include "platform/widgets/richtext/RichTextBox.h"
@@ -15,21 +16,13 @@ namespace {
 using test::MainWindowFixture;
 using test::ReadFile;
 
-const std::string kSep(78, '-');
-
+// The window's runs here search "*.txt" without subfolders.
 std::string Header(const std::string& find, const std::string& replace, const std::string& root,
                    const std::string& ignore = "ON") {
-  return kSep + "\r\nTrovix v1.1.0.45 Results\r\n" + kSep + "\r\nSearch string: " + find +
-         "\r\nReplace string: " + replace +
-         "\r\n\r\nExtension:              *.txt\r\nInclude Subdirectories:  OFF"
-         "\r\nIgnore case:             " +
-         ignore + "\r\n\r\nSearch in: " + root + "\r\n" + kSep + "\r\n\r\nFiles containing search string:\r\n";
+  return test::ExpectedHeader(find, replace, "*.txt", "OFF", ignore, root);
 }
 
-std::string Summary(int total, int matched, int searched) {
-  return "\r\n" + kSep + "\r\n\r\nYour search string was found " + std::to_string(total) + " times in " +
-         std::to_string(matched) + " files out of " + std::to_string(searched) + " total files searched.\r\n";
-}
+using test::ExpectedSummary;
 
 struct RunFixture : MainWindowFixture {
   /// The window's state as the idle and running states differ.
@@ -68,7 +61,7 @@ TEST_F(RunFixture, SearchFillsTheLogAndShowsIt) {
   Toolbar().Click("Search");
 
   const std::string root = dir.Path() + "/";
-  EXPECT_EQ(LogText(), Header("abc", "", root) + ".../a.txt\r\n.../c.txt\r\n" + Summary(4, 2, 3));
+  EXPECT_EQ(LogText(), Header("abc", "", root) + ".../a.txt\r\n.../c.txt\r\n" + ExpectedSummary(4, 2, 3));
   EXPECT_EQ(form->ftv()->FolderPath().toStdString(), root);
   EXPECT_EQ(form->cboDirectory()->currentText(), "...select a directory")
       << "a folder set by the program raises no event";
@@ -117,7 +110,7 @@ TEST_F(RunFixture, ReplaceAsksThroughTheHostAndKeepsTheHeight) {
   ASSERT_EQ(messages->shown.size(), 2u);
   EXPECT_NE(messages->shown[1].Text.find("Search for:  abc\r\nReplace with:  X\r\n"), std::string::npos);
   EXPECT_EQ(ReadFile(file), "one X two X");
-  EXPECT_EQ(LogText(), Header("abc", "X", dir.Path() + "/") + ".../a.txt\r\n" + Summary(2, 1, 1));
+  EXPECT_EQ(LogText(), Header("abc", "X", dir.Path() + "/") + ".../a.txt\r\n" + ExpectedSummary(2, 1, 1));
   EXPECT_EQ(form->OuterHeightTwips(), 5760) << "a replacing run leaves the height alone";
   EXPECT_EQ(form->HighlightText(), "X");
   EXPECT_TRUE(ElapsedText.match(Elapsed()).hasMatch());
@@ -164,7 +157,7 @@ TEST_F(LongRun, PauseAndResumeCarryOnToTheSummary) {
     if (calls == 2 || calls == 3) Toolbar().Click("Pause");
   });
   Toolbar().Click("Search");
-  EXPECT_NE(LogText().find(Summary(30, 30, 30)), std::string::npos);
+  EXPECT_NE(LogText().find(ExpectedSummary(30, 30, 30)), std::string::npos);
   EXPECT_EQ(Toolbar().Caption("Pause"), "Pause");
 }
 
@@ -252,7 +245,7 @@ TEST_F(LongRun, NoSecondRunInsideARun) {
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(after, before);
   EXPECT_TRUE(messages->shown.empty()) << "no confirmation of a nested replace";
-  EXPECT_NE(LogText().find(Summary(30, 30, 30)), std::string::npos);
+  EXPECT_NE(LogText().find(ExpectedSummary(30, 30, 30)), std::string::npos);
 }
 
 TEST_F(LongRun, ClosingDuringARunStopsItThenCloses) {
