@@ -1,6 +1,7 @@
 #include "engine/RunSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "engine/BuildDirectoryList.h"
@@ -14,7 +15,8 @@ namespace trovix {
 
 namespace {
 
-bool g_runInProgress = false;
+// Only one run at a time: the folder-list file and the window's flags exist once.
+std::atomic<bool> g_runInProgress{false};
 
 // The number of characters of a UTF-8 text (every byte that does not continue a sequence).
 std::size_t CharacterCount(std::string_view text) {
@@ -22,10 +24,10 @@ std::size_t CharacterCount(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// Marks a run in progress for as long as it lives.
+// Ends the mark of a run in progress (set by RunSearch) when the run ends.
 class RunGuard {
  public:
-  RunGuard() { g_runInProgress = true; }
+  RunGuard() = default;
   ~RunGuard() { g_runInProgress = false; }
   RunGuard(const RunGuard&) = delete;
   RunGuard& operator=(const RunGuard&) = delete;
@@ -281,7 +283,7 @@ std::string ConfirmationText(const std::string& findText, const std::string& rep
 }
 
 RunResult RunSearch(bool searchOnly, RunHost& host) {
-  if (g_runInProgress) return RunResult{};  // Busy
+  if (g_runInProgress.exchange(true)) return RunResult{};  // Busy
   RunGuard guard;
   Run run(searchOnly, host);
   return run.Execute();

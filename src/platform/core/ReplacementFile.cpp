@@ -25,7 +25,7 @@ std::string FolderOf(const std::string& path) {
 
 // Creates a uniquely named hidden scratch file in a folder, without following links.
 int CreateScratchFile(const std::string& folder, std::string& scratchPath) {
-  static std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, ".~~temprpl.%016llx.tvq", static_cast<unsigned long long>(random()));
