@@ -122,7 +122,6 @@ void frmAbout::CreatePictures() {
   Picture1->setAlignment(Qt::AlignCenter);
   const QPixmap logo = TrovixLogo(std::min(Picture1->width(), Picture1->height()));
   Picture1->setPixmap(logo);
-  setWindowIcon(QIcon(logo));
 
   for (const Square& square : Squares) {
     auto* shape = new QWidget(this);
