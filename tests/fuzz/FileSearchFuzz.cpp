@@ -18,6 +18,11 @@
 
 #include "engine/modFileSearch.h"
 
+// The model's own loops carry no coverage probes: the fuzzer is steered by the
+// program's code, and the probes would only slow the model down.
+#define TROVIX_MODEL_CODE __attribute__((no_sanitize("coverage")))
+#include "ReferenceModel.h"
+
 namespace {
 
 // Texts are built from tokens; the tokens of one group are case variants of
@@ -58,10 +63,6 @@ std::string Spell(const std::vector<Token>& tokens) {
   for (const Token& t : tokens) out += kGroups[t.Group][t.Member];
   return out;
 }
-
-// The model's own loops carry no coverage probes.
-#define TROVIX_MODEL_CODE __attribute__((no_sanitize("coverage")))
-#include "ReferenceModel.h"
 
 using trovix::test::model::Expected;
 
