@@ -201,11 +201,14 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
 
 void DeleteFileQuietly(const std::string& path) { CurrentFileOps().Unlink(path.c_str()); }
 
-bool WriteTextFile(const std::string& givenPath, std::string_view text, ErrorInfo* error) {
-  std::string bytes = CodePage::System().FromUtf8(text);
-  bytes.append("\r\n");
-  ErrorInfo failure;
-  // A symbolic link is written through: its target gets the text, the link stays.
+namespace {
+
+// Where a text file given by path is written and on what terms: through a
+// symbolic link, its target (the link stays); an existing file keeps its mode
+// and owner, and one that is not a regular file or is read-only is refused
+// (number 75). lstatErrno receives the failure of looking at the file (0: it
+// exists, ENOENT: a new file).
+std::string TextFileTarget(const std::string& givenPath, CommitTerms& terms, ErrorInfo& failure, int& lstatErrno) {
   std::string path = givenPath;
   struct stat st {};
   char resolved[PATH_MAX];
@@ -213,9 +216,11 @@ bool WriteTextFile(const std::string& givenPath, std::string_view text, ErrorInf
       realpath(path.c_str(), resolved) != nullptr) {
     path = resolved;
   }
-  CommitTerms terms{.Mode = DefaultFileMode()};
+  terms = CommitTerms{.Mode = DefaultFileMode()};
+  lstatErrno = CurrentFileOps().Lstat(path.c_str(), &st) == 0 ? 0 : errno;
   // A dangling link is replaced like a missing file.
-  if (CurrentFileOps().Lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+  if (lstatErrno == 0 && S_ISLNK(st.st_mode)) lstatErrno = ENOENT;
+  if (lstatErrno == 0) {
     if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
       failure = ErrorFromNumber(ErrorNumber::PathFileAccessError);
     }
@@ -224,12 +229,43 @@ bool WriteTextFile(const std::string& givenPath, std::string_view text, ErrorInf
     terms.Owner = st.st_uid;
     terms.Group = st.st_gid;
   }
+  return path;
+}
+
+}  // namespace
+
+bool WriteTextFile(const std::string& givenPath, std::string_view text, ErrorInfo* error) {
+  std::string bytes = CodePage::System().FromUtf8(text);
+  bytes.append("\r\n");
+  ErrorInfo failure;
+  CommitTerms terms;
+  int lstatErrno = 0;
+  const std::string path = TextFileTarget(givenPath, terms, failure, lstatErrno);
   ReplacementFile out;
   struct stat written {};
   const bool ok = failure.Number == 0 && out.Open(path, failure) && out.Write(bytes.data(), bytes.size(), failure) &&
                   out.Commit(terms, written, failure);
   if (!ok && error != nullptr) *error = failure;
   return ok;
+}
+
+bool CanWriteTextFile(const std::string& givenPath, ErrorInfo& error) {
+  CommitTerms terms;
+  int lstatErrno = 0;
+  const std::string path = TextFileTarget(givenPath, terms, error, lstatErrno);
+  if (error.Number != 0) return false;
+  if (lstatErrno != 0 && lstatErrno != ENOENT) {
+    error = ErrorFromErrno(lstatErrno);
+    return false;
+  }
+  // The new content is made beside the file: its folder must take new files.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = errno == ENOENT ? ErrorFromNumber(ErrorNumber::PathNotFound) : ErrorFromErrno(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace trovix

@@ -79,4 +79,9 @@ void DeleteFileQuietly(const std::string& path);
 /// existing file is then unchanged.
 bool WriteTextFile(const std::string& path, std::string_view text, ErrorInfo* error = nullptr);
 
+/// True when WriteTextFile could write path as far as can be told beforehand:
+/// the file, when present, is a writable regular file and its folder (through
+/// a link: the target's) takes new files. False with error filled otherwise.
+bool CanWriteTextFile(const std::string& path, ErrorInfo& error);
+
 }  // namespace trovix

@@ -1,9 +1,7 @@
 // trovix-cli: runs a search or a replacement over a folder without the window.
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -136,33 +134,6 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
   return std::nullopt;
 }
 
-// Why the log could not be saved to path after the run, or nothing. The log is
-// saved through a scratch file beside it (beside a link's target), so the file,
-// when present, must be a writable file and its folder must take new files.
-std::optional<trovix::ErrorInfo> LogFileProblem(const std::string& path) {
-  using trovix::ErrorFromErrno;
-  using trovix::ErrorFromNumber;
-  std::string target = path;
-  struct stat st {};
-  char resolved[PATH_MAX];
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
-    target = resolved;
-  }
-  if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-      return ErrorFromNumber(trovix::ErrorNumber::PathFileAccessError);
-    }
-  } else if (errno != ENOENT) {
-    return ErrorFromErrno(errno);
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    return errno == ENOENT ? ErrorFromNumber(trovix::ErrorNumber::PathNotFound) : ErrorFromErrno(errno);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,9 +147,10 @@ int main(int argc, char** argv) {
     return Refused;
   }
   if (!request->LogFile.empty()) {
-    if (const auto problem = LogFileProblem(request->LogFile)) {
-      std::cerr << "trovix-cli: cannot save the log to " << request->LogFile << ": Error " << problem->Number << ": "
-                << problem->Description << "\n";
+    trovix::ErrorInfo problem;
+    if (!trovix::CanWriteTextFile(request->LogFile, problem)) {
+      std::cerr << "trovix-cli: cannot save the log to " << request->LogFile << ": Error " << problem.Number << ": "
+                << problem.Description << "\n";
       return Refused;
     }
   }

@@ -28,17 +28,13 @@ enum class Kind { Skip, File, Folder };
 // to learn whether it leads to a regular file. Folders are real folders only (a
 // link to one is never descended); files are regular files and links to them.
 // Everything else (dangling links, link loops, FIFOs, sockets, devices, entries
-// that vanished meanwhile) is skipped. errno is left as it was: a failure to
-// look at one entry must not end the listing of the rest.
+// that vanished meanwhile) is skipped: a failure to look at one entry must not
+// end the listing of the rest.
 Kind Classify(int dirFd, const dirent* e) {
-  const int savedErrno = errno;
   unsigned char type = e->d_type;
   struct stat st {};
   if (type == DT_UNKNOWN) {
-    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      errno = savedErrno;
-      return Kind::Skip;
-    }
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Skip;
     if (S_ISDIR(st.st_mode)) {
       type = DT_DIR;
     } else if (S_ISREG(st.st_mode)) {
@@ -55,7 +51,6 @@ Kind Classify(int dirFd, const dirent* e) {
   } else if (type == DT_LNK && fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
     kind = Kind::File;
   }
-  errno = savedErrno;
   return kind;
 }
 
