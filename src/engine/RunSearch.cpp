@@ -35,7 +35,8 @@ class RunGuard {
 
 class Run {
  public:
-  Run(bool searchOnly, RunHost& host) : searchOnly_(searchOnly), host_(host) {}
+  Run(bool searchOnly, RunHost& host, const RunOptions& options)
+      : searchOnly_(searchOnly), host_(host), options_(options) {}
   ~Run() {
     if (listReadBack_ >= 0) CurrentFileOps().Close(listReadBack_);
   }
@@ -104,6 +105,7 @@ class Run {
     scanOptions_.ProcessEvents = [this] { host_.ProcessPendingEvents(); };
     scanOptions_.RootFolder = root_;
     if (!searchOnly_) scanOptions_.Rewritten = &rewritten_;
+    scanOptions_.DryRun = options_.DryRun;
     host_.SetStatusText(RunText::Searching);
 
     // The root's own files; the doubled separator of root + "/" + name is kept.
@@ -239,6 +241,7 @@ class Run {
 
   bool searchOnly_;
   RunHost& host_;
+  const RunOptions& options_;
   std::string root_;
   std::string listPath_;
   std::string pattern_;
@@ -282,10 +285,10 @@ std::string ConfirmationText(const std::string& findText, const std::string& rep
   return text;
 }
 
-RunResult RunSearch(bool searchOnly, RunHost& host) {
+RunResult RunSearch(bool searchOnly, RunHost& host, const RunOptions& options) {
   if (g_runInProgress.exchange(true)) return RunResult{};  // Busy
   RunGuard guard;
-  Run run(searchOnly, host);
+  Run run(searchOnly, host, options);
   return run.Execute();
 }
 

@@ -28,8 +28,23 @@ struct RunResult {
   /// Failures of the run's own steps (its scratch files, the folder list).
   std::int64_t FailedSteps = 0;
 
+  /// The folder of the journal that can undo this run's replacements (empty: none kept).
+  std::string UndoJournal;
+
   bool AnyFailure() const { return FailedFiles + FailedFolders + FailedSteps > 0; }
   friend bool operator==(const RunResult& result, RunOutcome outcome) { return result.Outcome == outcome; }
+};
+
+/// How a run goes about its work, beyond what the window's controls ask for.
+struct RunOptions {
+  /// Worker threads for the per-file work (1: every file on the run's own thread).
+  int Threads = 1;
+  /// Where replacing runs keep the journals that undo them (empty: no journal).
+  std::string UndoFolder;
+  /// A replacing run that writes nothing: the log is the one the run would write.
+  bool DryRun = false;
+  /// Where a replacing run writes a unified diff of every change (empty: none).
+  std::string DiffPath;
 };
 
 /// Names of the run's scratch files in the temporary folder.
@@ -72,6 +87,6 @@ std::string ConfirmationText(const std::string& findText, const std::string& rep
 /// confirmation before replacing, lists the subfolders when asked, counts or
 /// replaces in every matching file and logs each outcome and the summary. A
 /// call made while a run is in progress returns Busy at once.
-RunResult RunSearch(bool searchOnly, RunHost& host);
+RunResult RunSearch(bool searchOnly, RunHost& host, const RunOptions& options = {});
 
 }  // namespace trovix

@@ -21,18 +21,32 @@ namespace trovix {
 
 namespace {
 
-// The rewritten content of one file on its way to its replacement file.
+// The rewritten content of one file on its way to its replacement file, and
+// to whoever follows the changes. A dry run makes no replacement file: every
+// check a rewrite makes before writing is made, and nothing is written.
 class Rewrite {
  public:
-  Rewrite(int sourceFd, const struct stat& st, std::string target)
-      : sourceFd_(sourceFd), st_(st), target_(std::move(target)) {}
+  Rewrite(int sourceFd, const struct stat& st, std::string target, const FileScanOptions& options)
+      : sourceFd_(sourceFd), st_(st), target_(std::move(target)), options_(options) {}
 
   // Opens the replacement file and writes the file's first `upTo` bytes into it.
-  bool Begin(std::int64_t upTo) {
+  bool Begin(const std::string& filePath, std::int64_t upTo) {
     // A file whose owner may not write it is not rewritten, not even by root.
     if ((st_.st_mode & S_IWUSR) == 0) return FailScan(ErrorFromNumber(ErrorNumber::PathFileAccessError));
     ErrorInfo error;
-    if (!out_.Open(target_, error)) return FailScan(error);
+    if (options_.DryRun) {
+      // The replacement file would be made beside the target: its folder must take new files.
+      const std::size_t slash = target_.rfind('/');
+      const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+      if (access(folder.c_str(), W_OK | X_OK) != 0) return FailScan(ErrorFromErrno(errno));
+    } else if (!out_.Open(target_, error)) {
+      return FailScan(error);
+    }
+    if (options_.Changes != nullptr) {
+      if (!options_.Changes->BeginFile(filePath, sourceFd_, st_.st_size)) return false;
+      sinkOpen_ = true;
+    }
+    if (options_.DryRun && options_.Changes == nullptr) return true;
     std::vector<char> chunk(64 * 1024);
     for (std::int64_t at = 0; at < upTo;) {
       const std::size_t want =
@@ -48,30 +62,64 @@ class Rewrite {
     }
     return true;
   }
+  ~Rewrite() {
+    if (sinkOpen_) options_.Changes->AbandonFile();
+  }
+  Rewrite(const Rewrite&) = delete;
+  Rewrite& operator=(const Rewrite&) = delete;
 
+  // Bytes that stay as they are.
   bool Emit(const char* data, std::size_t size) {
-    ErrorInfo error;
-    return out_.Write(data, size, error) || FailScan(error);
+    if (sinkOpen_ && !options_.Changes->Same(data, size)) return false;
+    return Write(data, size);
+  }
+
+  // An occurrence: oldData is dropped, newData takes its place.
+  bool Replace(const char* oldData, std::size_t oldSize, const std::string& newData) {
+    if (sinkOpen_ && !options_.Changes->Change(oldData, oldSize, newData.data(), newData.size())) return false;
+    return Write(newData.data(), newData.size());
   }
 
   // Puts the new content in place with the file's owner and permission bits,
-  // unless the file changed while it was read. `written` names the new file.
+  // unless the file changed while it was read. `written` names the new file
+  // (in a dry run: the file as it is).
   bool Commit(struct stat& written) {
-    const CommitTerms terms{.Mode = st_.st_mode,
-                            .KeepOwner = true,
-                            .Owner = st_.st_uid,
-                            .Group = st_.st_gid,
-                            .SourceFd = sourceFd_,
-                            .SourceStatus = st_};
+    if (sinkOpen_) {
+      sinkOpen_ = false;
+      if (!options_.Changes->EndFile()) return false;
+    }
+    if (options_.DryRun) {
+      written = st_;
+      return true;
+    }
+    CommitTerms terms{.Mode = st_.st_mode,
+                      .KeepOwner = true,
+                      .Owner = st_.st_uid,
+                      .Group = st_.st_gid,
+                      .SourceFd = sourceFd_,
+                      .SourceStatus = st_};
+    if (options_.Journal != nullptr) {
+      terms.BeforeRename = [this](const struct stat& next, ErrorInfo& error) {
+        return options_.Journal->Record(target_, sourceFd_, st_, next, error);
+      };
+    }
     ErrorInfo error;
     return out_.Commit(terms, written, error) || FailScan(error);
   }
 
  private:
+  bool Write(const char* data, std::size_t size) {
+    if (options_.DryRun) return true;
+    ErrorInfo error;
+    return out_.Write(data, size, error) || FailScan(error);
+  }
+
   int sourceFd_;
   struct stat st_;
   std::string target_;
+  const FileScanOptions& options_;
   ReplacementFile out_;
+  bool sinkOpen_ = false;
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -166,6 +214,10 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
   std::int64_t next = 0;  // the first byte not yet written or dropped
   const auto emitUpTo = [&](const unsigned char* buf, std::int64_t base, std::int64_t upTo) {
     if (upTo <= next) return true;
+    if (options.DryRun && options.Changes == nullptr) {
+      next = upTo;
+      return true;
+    }
     const bool ok =
         active->Emit(reinterpret_cast<const char*>(buf + (next - base)), static_cast<std::size_t>(upTo - next));
     next = upTo;
@@ -177,13 +229,18 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
         if (!active) {
           const std::string target = RewriteTarget(filePath, options.RootFolder, st);
           if (target.empty()) return false;
-          active = std::make_unique<Rewrite>(fd.Get(), st, target);
-          if (!active->Begin(base)) return false;
+          active = std::make_unique<Rewrite>(fd.Get(), st, target, options);
+          if (!active->Begin(filePath, base)) return false;
           next = base;
         }
         // Bytes between occurrences pass; bytes inside one are dropped.
         if (!emitUpTo(buf, base, position)) return false;
-        if (!active->Emit(replacement.data(), replacement.size())) return false;
+        // Of an occurrence that overlaps the one before, only its bytes past that one are dropped here.
+        const std::int64_t dropFrom = std::max(next, position);
+        if (!active->Replace(reinterpret_cast<const char*>(buf + (dropFrom - base)),
+                             static_cast<std::size_t>(position + m - dropFrom), replacement)) {
+          return false;
+        }
         next = std::max(next, position + m);
         ++count;
         return true;

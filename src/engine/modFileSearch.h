@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "platform/core/ErrorNumbers.h"
 
 namespace trovix {
@@ -36,6 +38,35 @@ class RewrittenFiles {
   std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
 };
 
+/// Keeps what a replacement needs to be undone. Told about each file just
+/// before its new content is renamed into place; a false answer (error filled)
+/// leaves the file as it was. Called from whichever thread rewrites the file.
+class ReplaceJournal {
+ public:
+  virtual ~ReplaceJournal() = default;
+  /// target: the path that is renamed over (a link's target, resolved);
+  /// sourceFd/source: the old content, open, and its status; written: the
+  /// status of the new content that is about to take its place.
+  virtual bool Record(const std::string& target, int sourceFd, const struct stat& source, const struct stat& written,
+                      ErrorInfo& error) = 0;
+};
+
+/// Receives the changes of one file's replacement as a stream, in file order:
+/// the bytes that stay, and each occurrence with what takes its place.
+class ChangeSink {
+ public:
+  virtual ~ChangeSink() = default;
+  /// The file is about to be changed (its first occurrence was found). fd is
+  /// the file, open for reading at any offset; length its size.
+  virtual bool BeginFile(const std::string& filePath, int fd, std::int64_t length) = 0;
+  virtual bool Same(const char* data, std::size_t size) = 0;
+  virtual bool Change(const char* oldData, std::size_t oldSize, const char* newData, std::size_t newSize) = 0;
+  /// Every byte of the file has been passed on.
+  virtual bool EndFile() = 0;
+  /// The file's replacement failed; what was passed on for it is void.
+  virtual void AbandonFile() = 0;
+};
+
 /// What a per-file operation needs besides the text, the path and the compare mode.
 struct FileScanOptions {
   /// Called on entry and before every 500th block; may be empty.
@@ -52,6 +83,13 @@ struct FileScanOptions {
   /// rewritten). A file found in it is left alone and reported as holding no
   /// occurrence; a file rewritten is added.
   RewrittenFiles* Rewritten = nullptr;
+  /// A replacement that writes nothing: the file is read, counted and checked
+  /// as for a rewrite (it must be writable, inside the root), and left as it is.
+  bool DryRun = false;
+  /// Told before each rewritten file is renamed into place (none: no journal).
+  ReplaceJournal* Journal = nullptr;
+  /// Receives the changes of each file that holds the text (none: no one).
+  ChangeSink* Changes = nullptr;
 };
 
 /// Counts the occurrences of findText (UTF-8, converted to the code page) in the

@@ -113,6 +113,7 @@ bool ReplacementFile::Commit(const CommitTerms& terms, struct stat& written, Err
       return false;
     }
   }
+  if (terms.BeforeRename && !terms.BeforeRename(written, error)) return false;
   if (CurrentFileOps().Rename(scratchPath_.c_str(), target_.c_str()) != 0) return Fail(error, errno);
   scratchPath_.clear();
   buffer_.clear();

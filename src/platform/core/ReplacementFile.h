@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct CommitTerms {
   /// new content is not put in place (number 75).
   int SourceFd = -1;
   struct stat SourceStatus {};
+  /// Called after every check has passed, just before the rename, with the
+  /// new file's status; false (error filled) leaves the target untouched.
+  std::function<bool(const struct stat& written, ErrorInfo& error)> BeforeRename = {};
 };
 
 /// A new content for a file, written to a uniquely named hidden scratch file
