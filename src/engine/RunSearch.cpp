@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "engine/BuildDirectoryList.h"
 #include "engine/DirectoryListFile.h"
+#include "engine/UnifiedDiff.h"
 #include "engine/modFileSearch.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FileSystem.h"
@@ -69,7 +74,19 @@ class Run {
       Message(RunText::SameText);
       return RunOutcome::Refused;
     }
-    if (host_.SilentModeValue() == 0 && !searchOnly_ && !Confirmed(findText, replaceText)) return RunOutcome::Refused;
+    // A dry run changes nothing: there is nothing to confirm.
+    if (host_.SilentModeValue() == 0 && !searchOnly_ && !options_.DryRun && !Confirmed(findText, replaceText)) {
+      return RunOutcome::Refused;
+    }
+    if (!searchOnly_ && !options_.DiffPath.empty()) {
+      ErrorInfo error;
+      if (!diff_.Open(options_.DiffPath, error)) {
+        ++result_.FailedSteps;
+        Message("Cannot write the diff to " + options_.DiffPath + ": Error " + std::to_string(error.Number) + ": " +
+                error.Description);
+        return RunOutcome::Refused;
+      }
+    }
 
     if (!ClearScratchFiles()) return RunOutcome::Abandoned;
     bool listBuilt = false;
@@ -129,6 +146,10 @@ class Run {
     }
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
 
+    if (diff_.IsOpen()) {
+      ErrorInfo error;
+      if (!diff_.Close(error) && !diffFailed_ && StopProgram(error, options_.DiffPath)) return RunOutcome::Abandoned;
+    }
     AppendLogSummary(host_.Log(), result_.Counters);
     if (!ClearScratchFiles()) return RunOutcome::Abandoned;
     host_.EnableLogButtons();
@@ -201,12 +222,18 @@ class Run {
     for (const std::string& name : listing.Names) {
       if (flags.StopRequested) return Step::Stop;
       const std::string filePath = prefix + name;
+      if (IsDiffFile(options.FolderFd, name, filePath)) continue;
       host_.FileStarted(filePath);
+      // Each file's changes go to a diff of their own, appended once the file is logged.
+      std::optional<FileDiff> fileDiff;
+      if (diff_.IsOpen() && !diffFailed_) options.Changes = &fileDiff.emplace(root_);
       const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, options)
                                               : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, options);
       LogFileResult(host_.Log(), result_.Counters, result, filePath, host_.FolderPath(), LastError(),
                     result == -1 ? host_.DateTimeStamp() : std::string());
       if (result == -1) ++result_.FailedFiles;
+      if (fileDiff && result > 0 && !AppendDiff(*fileDiff)) return Step::Abandon;
+      options.Changes = nullptr;
       SharedRunCounters() = result_.Counters;  // the window's view, as each file is logged
       while (flags.Paused) {
         if (flags.StopRequested) return Step::Stop;
@@ -214,6 +241,23 @@ class Run {
       }
     }
     return Step::Next;
+  }
+
+  // The diff file is written while the run goes on: it is never searched itself.
+  bool IsDiffFile(int folderFd, const std::string& name, const std::string& filePath) const {
+    if (!diff_.IsOpen()) return false;
+    struct stat st {};
+    const int found = folderFd < 0 ? stat(filePath.c_str(), &st) : fstatat(folderFd, name.c_str(), &st, 0);
+    return found == 0 && diff_.IsFile(st);
+  }
+
+  // Appends a file's diff; a diff file that cannot be written is reported once.
+  // False when the user chose to stop.
+  bool AppendDiff(const FileDiff& fileDiff) {
+    ErrorInfo error;
+    if (diffFailed_ || diff_.Append(fileDiff, error)) return true;
+    diffFailed_ = true;
+    return !StopProgram(error, options_.DiffPath);
   }
 
   Step WalkListedFolders() {
@@ -250,6 +294,8 @@ class Run {
   std::int32_t compareMode_ = 0;
   FileScanOptions scanOptions_;
   RewrittenFiles rewritten_;
+  DiffFile diff_;
+  bool diffFailed_ = false;  // the diff file failed to be written (reported)
   RunResult result_;
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
 };

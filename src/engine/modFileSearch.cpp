@@ -84,9 +84,12 @@ class Rewrite {
   // unless the file changed while it was read. `written` names the new file
   // (in a dry run: the file as it is).
   bool Commit(struct stat& written) {
+    // The follower has every change before the file is put in place; should the
+    // commit then fail, it is told that the file stayed as it was.
     if (sinkOpen_) {
       sinkOpen_ = false;
       if (!options_.Changes->EndFile()) return false;
+      sinkOpen_ = !options_.DryRun;
     }
     if (options_.DryRun) {
       written = st_;
@@ -104,7 +107,9 @@ class Rewrite {
       };
     }
     ErrorInfo error;
-    return out_.Commit(terms, written, error) || FailScan(error);
+    if (!out_.Commit(terms, written, error)) return FailScan(error);
+    sinkOpen_ = false;
+    return true;
   }
 
  private:
@@ -168,6 +173,12 @@ std::string RewriteTarget(const std::string& filePath, const std::string& rootFo
   return target;
 }
 
+// The path with every link and "." or ".." resolved (as given when that fails).
+std::string ResolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
 }  // namespace
 
 ErrorInfo& LastError() {
@@ -207,7 +218,10 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
   if (!OpenForScan(filePath, fd, st, options.FolderFd)) return -1;
   const std::int64_t m = static_cast<std::int64_t>(matcher.Length());
   if (m == 0) return 0;
-  if (options.Rewritten != nullptr && options.Rewritten->Contains(st.st_dev, st.st_ino)) return 0;
+  if (options.Rewritten != nullptr && options.Rewritten->Contains(st.st_dev, st.st_ino) &&
+      (!options.DryRun || options.Rewritten->ContainsPath(ResolvedPath(filePath)))) {
+    return 0;
+  }
 
   std::unique_ptr<Rewrite> active;
   std::int64_t count = 0;
@@ -252,7 +266,10 @@ std::int64_t ReplaceInFile(std::string_view findText, std::string_view replaceTe
   if (count == 0) return 0;
   struct stat written {};
   if (!active->Commit(written)) return -1;
-  if (options.Rewritten != nullptr) options.Rewritten->Add(written.st_dev, written.st_ino);
+  if (options.Rewritten != nullptr) {
+    options.Rewritten->Add(written.st_dev, written.st_ino);
+    if (options.DryRun) options.Rewritten->AddPath(ResolvedPath(filePath));
+  }
   return count;
 }
 

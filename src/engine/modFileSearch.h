@@ -29,13 +29,21 @@ using PendingEvents = std::function<void()>;
 /// leads to one of them (a link to a file the run already rewrote) must not
 /// rewrite it again: with a replacement that holds the search text, that would
 /// replace the replacement.
+///
+/// A dry run keeps the files it would have written, with the paths they were
+/// reached by (resolved): a rewrite gives the path a new file, while any other
+/// name of the old one (a hard link) keeps the old content, which the
+/// replacing run would then rewrite too.
 class RewrittenFiles {
  public:
   bool Contains(std::uint64_t device, std::uint64_t inode) const { return files_.contains({device, inode}); }
   void Add(std::uint64_t device, std::uint64_t inode) { files_.insert({device, inode}); }
+  bool ContainsPath(const std::string& resolvedPath) const { return paths_.contains(resolvedPath); }
+  void AddPath(std::string resolvedPath) { paths_.insert(std::move(resolvedPath)); }
 
  private:
   std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
+  std::set<std::string> paths_;  // a dry run's
 };
 
 /// Keeps what a replacement needs to be undone. Told about each file just
@@ -52,7 +60,10 @@ class ReplaceJournal {
 };
 
 /// Receives the changes of one file's replacement as a stream, in file order:
-/// the bytes that stay, and each occurrence with what takes its place.
+/// the bytes that stay, and each occurrence with what takes its place. A false
+/// answer (with LastError() filled) fails the file's replacement, which then
+/// leaves the file as it is. AbandonFile also follows an EndFile when the new
+/// content could not be put in place after all.
 class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
