@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +17,7 @@ using test::ReadFile;
 using test::TempFolder;
 
 using test::CliResult;
+using test::Quoted;
 using test::RunCli;
 
 TEST(Cli, ExitCodesTellWhatHappened) {
@@ -107,6 +110,62 @@ TEST(Cli, DanglingLinksAndSecondPathsToAFile) {
   const CliResult twice = RunCli("--silent --subdirs --replace foobar '" + (dir / "e") + "' '*.txt' foo");
   EXPECT_EQ(twice.ExitCode, 0) << twice.Err;
   EXPECT_EQ(ReadFile(a), "foobar\n");
+}
+
+// A dry run needs no confirmation, changes nothing and prints the log the
+// replacing run then prints; its diff applies with patch -p1 in FOLDER.
+TEST(Cli, DryRunAndDiff) {
+  TempFolder dir;
+  const TempFolder out;
+  const std::string file = dir.Write("sub/a.txt", "one\ntwo two\r\n");
+  struct stat before {};
+  stat(file.c_str(), &before);
+  const std::string args = "--subdirs --replace 2 " + Quoted(dir.Path()) + " '*.txt' two";
+  const CliResult dry = RunCli("--dry-run --diff " + Quoted(out / "d.diff") + " " + args);
+  EXPECT_EQ(dry.ExitCode, 0) << dry.Err;
+  EXPECT_EQ(dry.Err, "");
+  EXPECT_EQ(ReadFile(file), "one\ntwo two\r\n");
+  struct stat after {};
+  stat(file.c_str(), &after);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(ReadFile(out / "d.diff"), "--- a/sub/a.txt\n+++ b/sub/a.txt\n@@ -1,2 +1,2 @@\n one\n-two two\r\n+2 2\r\n");
+  EXPECT_EQ(RunCli("--dry-run --replace 2 " + Quoted(dir.Path()) + " '*.txt' three").ExitCode, 1);
+
+  const CliResult real = RunCli("--silent " + args);
+  EXPECT_EQ(real.ExitCode, 0) << real.Err;
+  EXPECT_EQ(dry.Out, real.Out);
+  dir.Write("sub/a.txt", "one\ntwo two\r\n");
+  ASSERT_EQ(
+      std::system(("patch -p1 --batch --silent -d " + Quoted(dir.Path()) + " < " + Quoted(out / "d.diff")).c_str()), 0);
+  EXPECT_EQ(ReadFile(file), "one\n2 2\r\n");
+}
+
+TEST(Cli, DryRunAndDiffNeedAReplacementAndAWritableFile) {
+  TempFolder dir;
+  const std::string file = dir.Write("a.txt", "abc");
+  const std::string folder = Quoted(dir.Path()) + " '*.txt' abc";
+  struct Case {
+    std::string Arguments;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"--dry-run " + folder, "--dry-run needs --replace"},
+      {"--diff " + Quoted(dir / "d.diff") + " " + folder, "--diff needs --replace"},
+      {"--replace X " + folder + " --diff", "--diff needs a value"},
+      {"--replace X --diff " + Quoted(dir / "no/d.diff") + " " + folder,
+       "cannot write the diff to " + (dir / "no/d.diff") + ": Error 76: Path not found"},
+      {"--replace X --diff " + Quoted(dir.Path()) + " " + folder,
+       "cannot write the diff to " + dir.Path() + ": Error 75: Path/File access error"},
+  };
+  for (const Case& c : cases) {
+    const CliResult result = RunCli("--silent " + c.Arguments);
+    EXPECT_EQ(result.ExitCode, 2) << c.Arguments;
+    EXPECT_EQ(result.Out, "") << c.Arguments;
+    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.Arguments << "\n" << result.Err;
+  }
+  EXPECT_EQ(ReadFile(file), "abc");
+  EXPECT_FALSE(std::filesystem::exists(dir / "d.diff"));
 }
 
 TEST(Cli, PatternOfWideCharactersIsValid) {

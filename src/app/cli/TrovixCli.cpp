@@ -38,12 +38,15 @@ constexpr const char* kUsage =
     "  --ignore-case    compare letters without regard to case\n"
     "  --silent         replace without asking for confirmation\n"
     "  --log FILE       also save the activity log to FILE (CR LF line ends)\n"
+    "  --dry-run        with --replace: change no file, only log what would be replaced\n"
+    "  --diff FILE      with --replace: write a unified diff of every change to FILE\n"
+    "                   (apply it with: patch -p1 -d FOLDER < FILE)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "  --               end of options (for names beginning with '-')\n"
     "\n"
     "The activity log goes to standard output. A replacing run asks for confirmation on\n"
-    "the terminal unless --silent is given. Ctrl-C stops the run after the current file.\n"
+    "the terminal unless --silent or --dry-run is given. Ctrl-C stops the run after the current file.\n"
     "Exit status: 0 found, 1 nothing found, 2 refused or bad input (nothing searched or\n"
     "changed), 3 finished but some files or folders could not be read or rewritten (see the\n"
     "log's error entries) or the log could not be saved afterwards, 130 stopped.\n";
@@ -54,7 +57,7 @@ std::string VersionText() {
 }
 
 // Parses the arguments; nothing when the run should not start (exit code set).
-std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
+std::optional<CliRequest> ParseArguments(int argc, char** argv, trovix::RunOptions& options, int& exitCode) {
   CliRequest request;
   std::vector<std::string> positional;
   bool optionsEnded = false;
@@ -92,6 +95,17 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
       const auto file = value("--log");
       if (!file) break;
       request.LogFile = *file;
+    } else if (arg == "--diff") {
+      const auto file = value("--diff");
+      if (!file) break;
+      if (file->empty()) {
+        std::cerr << "trovix-cli: --diff needs a file name\n";
+        badUsage = true;
+        break;
+      }
+      options.DiffPath = *file;
+    } else if (arg == "--dry-run") {
+      options.DryRun = true;
     } else if (arg == "--subdirs") {
       request.IncludeSubfolders = true;
     } else if (arg == "--ignore-case") {
@@ -104,6 +118,11 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
       break;
     }
   }
+  // A dry run and a diff are of a replacing run.
+  if (!badUsage && !request.Replace && (options.DryRun || !options.DiffPath.empty())) {
+    std::cerr << "trovix-cli: " << (options.DryRun ? "--dry-run" : "--diff") << " needs --replace\n";
+    badUsage = true;
+  }
   if (badUsage || positional.size() != 3) {
     std::cerr << kUsage;
     exitCode = Refused;
@@ -115,6 +134,25 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
   request.Pattern = positional[1];
   request.FindText = positional[2];
   return request;
+}
+
+// Why the diff cannot be written to path, or nothing when it can as far as can
+// be told beforehand: an existing file must be writable (it is emptied, like a
+// shell's redirection, so any writable file will do), a new one needs a folder
+// that takes new files.
+std::optional<trovix::ErrorInfo> DiffFileProblem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return trovix::ErrorFromNumber(trovix::ErrorNumber::PathFileAccessError);
+    if (access(path.c_str(), W_OK) != 0) return trovix::ErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  if (errno != ENOENT) return trovix::ErrorFromErrno(errno);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) {
+    return errno == ENOENT ? trovix::ErrorFromNumber(trovix::ErrorNumber::PathNotFound) : trovix::ErrorFromErrno(errno);
+  }
+  return std::nullopt;
 }
 
 void OnInterrupt(int) { CliHost::interrupted = 1; }
@@ -139,7 +177,8 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   int exitCode = Refused;
-  const std::optional<CliRequest> request = ParseArguments(argc, argv, exitCode);
+  trovix::RunOptions options;
+  const std::optional<CliRequest> request = ParseArguments(argc, argv, options, exitCode);
   if (!request) return exitCode;
   // Bad input is refused before anything is searched or changed.
   if (const auto problem = FolderProblem(request->Folder)) {
@@ -154,6 +193,13 @@ int main(int argc, char** argv) {
       return Refused;
     }
   }
+  if (!options.DiffPath.empty()) {
+    if (const auto problem = DiffFileProblem(options.DiffPath)) {
+      std::cerr << "trovix-cli: cannot write the diff to " << options.DiffPath << ": Error " << problem->Number << ": "
+                << problem->Description << "\n";
+      return Refused;
+    }
+  }
 
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -164,7 +210,7 @@ int main(int argc, char** argv) {
   CliHost host(*request);
   trovix::ProTimer timer;
   timer.Start();
-  const trovix::RunResult result = trovix::RunSearch(!request->Replace, host);
+  const trovix::RunResult result = trovix::RunSearch(!request->Replace, host, options);
   timer.StopTime();
   host.EndProgress();
 
@@ -174,7 +220,7 @@ int main(int argc, char** argv) {
     if (!trovix::WriteTextFile(request->LogFile, host.LogText().View(), &error)) {
       // The run has already happened: its changes stand, and the exit status says
       // that something failed rather than that nothing was done.
-      const bool changed = request->Replace && result.Counters.FilesMatched > 0;
+      const bool changed = request->Replace && !options.DryRun && result.Counters.FilesMatched > 0;
       std::cerr << "trovix-cli: cannot save the log to " << request->LogFile << ": Error " << error.Number << ": "
                 << error.Description << (changed ? " (the files listed in the log were changed)" : "") << "\n";
       return SomeFailed;
