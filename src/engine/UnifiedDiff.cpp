@@ -449,8 +449,7 @@ bool FileDiff::FlushHunk() {
     // A name with a blank ends with a tab, so that the patch tools do not take
     // the part after the blank for a date.
     const char* end = rel_.find(' ') == std::string::npos ? "\n" : "\t\n";
-    const std::string names =
-        "--- " + DiffPathName("a/", rel_) + end + "+++ " + DiffPathName("b/", rel_) + end;
+    const std::string names = "--- " + DiffPathName("a/", rel_) + end + "+++ " + DiffPathName("b/", rel_) + end;
     if (!text_.Append(names, error)) return Fail(error);
   }
   // An empty range is named by the line before it.

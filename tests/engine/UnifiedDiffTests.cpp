@@ -44,8 +44,8 @@ std::string DryRunDiff(const std::string& root, const std::string& rel, const st
 int ApplyWithPatch(const std::string& folder, const std::string& diffText) {
   const TempFolder scratch;
   const std::string diffFile = scratch.Write("d.diff", diffText);
-  return std::system(("patch -p1 --batch --silent -d " + Shell(folder) + " < " + Shell(diffFile) + " >/dev/null 2>&1")
-                         .c_str());
+  return std::system(
+      ("patch -p1 --batch --silent -d " + Shell(folder) + " < " + Shell(diffFile) + " >/dev/null 2>&1").c_str());
 }
 
 struct DiffCase {

@@ -151,6 +151,14 @@ void frmMain::ConnectEvents() {
   connect(lblRefresh_, &ClickLabel::Clicked, file1_, &FileListBox::Refresh);
   connect(lblPreview_, &ClickLabel::Clicked, this, &frmMain::lblPreview_Click);
   connect(frame1_->txtFind(), &QLineEdit::textChanged, this, [this] { searchDone_ = false; });
+  // An open preview offers "Show Replacements" as the texts stand.
+  for (QLineEdit* edit : {frame1_->txtFind(), frame1_->txtReplace()}) {
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if (frmPreview* preview = frmPreview::Instance()) {
+        preview->SetReplacement(frame1_->txtFind()->text(), frame1_->txtReplace()->text());
+      }
+    });
+  }
   connect(cboDirectory_, &QComboBox::editTextChanged, this, &frmMain::cboDirectory_Change);
   connect(ftv_, &FolderTree::FolderSelected, this, &frmMain::ftv_FolderSelected);
   connect(ftv_, &FolderTree::Closing, this, &frmMain::ftv_Closing);
@@ -275,13 +283,14 @@ void frmMain::imgHelp_Click() {
 }
 
 void frmMain::lblPreview_Click() {
-  frmPreview::Open(PreviewRequest{.FolderPath = ftv_->FolderPath(),
-                                  .FileName = file1_->FileName(),
-                                  .SearchDone = searchDone_,
-                                  .HighlightText = highlightText_,
-                                  .IgnoreCaseChecked = frame1_->chkIgnore()->isChecked()},
-                   this, *messages_,
-                   [this](bool topMost) { SetTopMost(this, topMost ? TopMostMode : NotTopMostMode); });
+  frmPreview* preview = frmPreview::Open(
+      PreviewRequest{.FolderPath = ftv_->FolderPath(),
+                     .FileName = file1_->FileName(),
+                     .SearchDone = searchDone_,
+                     .HighlightText = highlightText_,
+                     .IgnoreCaseChecked = frame1_->chkIgnore()->isChecked()},
+      this, *messages_, [this](bool topMost) { SetTopMost(this, topMost ? TopMostMode : NotTopMostMode); });
+  if (preview != nullptr) preview->SetReplacement(frame1_->txtFind()->text(), frame1_->txtReplace()->text());
 }
 
 void frmMain::cboDirectory_Change() {

@@ -11,6 +11,7 @@
 
 #include "platform/widgets/controls/Units.h"
 #include "ui/preview/HighlightMatches.h"
+#include "ui/preview/ReplacementPreview.h"
 
 namespace trovix {
 
@@ -43,12 +44,15 @@ frmPreview* frmPreview::Open(const PreviewRequest& request, QWidget* owner, Mess
   form->FilePassed = request.FolderPath + QLatin1Char('/') + request.FileName;
   form->strHighlight = request.SearchDone ? request.HighlightText : QString();
   form->IgnoreCase = request.IgnoreCaseChecked;
+  form->FolderPassed = request.FolderPath;
   form->messages_.SetService(messages);
   form->printers_ = std::move(printers);
   if (setTopMost) setTopMost(false);
   if (!loaded) {
     instance_ = form;
     form->Form_Load();
+  } else {
+    form->UpdateReplacementsItem();
   }
   form->show();
   form->raise();
@@ -78,6 +82,7 @@ frmPreview::frmPreview(QWidget* owner, MessageBoxService& messages, PrinterSourc
 
   sb_ = new NumberedStatusBar(this);
   sb_->AddPanel(PanelStyle::Text, 0, true);
+  sb_->AddPanel(PanelStyle::Text);  // the note while replacements are shown
   sb_->setMinimumHeight(TwipsToPixels(StatusBarHeight, logicalDpiY()));
 
   CreateMenu();
@@ -89,23 +94,42 @@ void frmPreview::CreateMenu() {
   mnuHighlight_ = mnuPopupMenu_->addAction(Text(PreviewText::Highlighting));
   mnuHighlight_->setCheckable(true);
   mnuHighlight_->setChecked(true);
+  mnuShowReplacements_ = mnuPopupMenu_->addAction(Text(PreviewText::ShowReplacements));
+  mnuShowReplacements_->setCheckable(true);
   mnuPopupMenu_->addSeparator();
   mnuCopy_ = mnuPopupMenu_->addAction(Text(PreviewText::Copy));
   mnuPopupMenu_->addSeparator();
   mnuPrint_ = mnuPopupMenu_->addAction(Text(PreviewText::Print));
   connect(mnuHighlight_, &QAction::triggered, this, &frmPreview::mnuHighlight_Click);
+  connect(mnuShowReplacements_, &QAction::triggered, this, &frmPreview::mnuShowReplacements_Click);
   connect(mnuCopy_, &QAction::triggered, this, &frmPreview::mnuCopy_Click);
   connect(mnuPrint_, &QAction::triggered, this, &frmPreview::mnuPrint_Click);
 }
 
 void frmPreview::Form_Load() {
   sb_->SetPanelText(1, FilePassed);
+  mnuHighlight_->setChecked(true);
+  mnuShowReplacements_->setChecked(false);
+  ShowFile();
+  UpdateReplacementsItem();
+}
+
+void frmPreview::ShowFile() {
   if (!rtbPreview_->LoadFile(FilePassed)) {
     rtbPreview_->SetText(Text(PreviewText::CouldNotDisplay));
-  } else if (!strHighlight.isEmpty()) {
+  } else if (mnuHighlight_->isChecked() && !strHighlight.isEmpty()) {
     HighlightMatches(*rtbPreview_, strHighlight, HighlightColor, true, IgnoreCase);
   }
-  mnuHighlight_->setChecked(true);
+}
+
+void frmPreview::UpdateReplacementsItem() {
+  const bool offered = !strReplace.isEmpty() && !strFind.isEmpty();
+  mnuShowReplacements_->setVisible(offered);
+  mnuShowReplacements_->setEnabled(offered);
+  if (!offered && mnuShowReplacements_->isChecked()) {
+    mnuShowReplacements_->setChecked(false);
+    mnuShowReplacements_Click(false);
+  }
 }
 
 void frmPreview::resizeEvent(QResizeEvent* event) {
@@ -137,6 +161,42 @@ void frmPreview::mnuHighlight_Click(bool nowChecked) {
   } else if (!strHighlight.isEmpty()) {
     HighlightMatches(*rtbPreview_, strHighlight, HighlightColor, true, IgnoreCase);
   }
+}
+
+void frmPreview::SetReplacement(const QString& findText, const QString& replaceText) {
+  if (findText == strFind && replaceText == strReplace) return;
+  strFind = findText;
+  strReplace = replaceText;
+  UpdateReplacementsItem();
+  if (mnuShowReplacements_->isChecked()) mnuShowReplacements_Click(true);
+}
+
+void frmPreview::mnuShowReplacements_Click(bool nowChecked) {
+  // The marks of the highlighting belong to the file as it is.
+  mnuHighlight_->setEnabled(!nowChecked);
+  if (!nowChecked) {
+    sb_->SetPanelText(2, QString());
+    ShowFile();
+    return;
+  }
+  const ReplacedText replaced = ReplaceForPreview(FilePassed, FolderPassed, strFind, strReplace, IgnoreCase);
+  if (!replaced.Ok) {
+    ShowFile();
+    sb_->SetPanelText(2, Text(PreviewText::CannotReplace) + QString::number(replaced.Error.Number) +
+                             QStringLiteral(": ") + QString::fromStdString(replaced.Error.Description));
+    return;
+  }
+  if (replaced.Count == 0) {
+    ShowFile();
+    sb_->SetPanelText(2, Text(PreviewText::NothingToReplace));
+    return;
+  }
+  if (replaced.NotText) {
+    rtbPreview_->SetText(Text(PreviewText::CouldNotDisplay));
+  } else {
+    ShowReplacedText(*rtbPreview_, replaced);
+  }
+  sb_->SetPanelText(2, Text(PreviewText::ReplacementNote));
 }
 
 void frmPreview::mnuCopy_Click() {

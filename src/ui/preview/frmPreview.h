@@ -24,6 +24,11 @@ inline constexpr const char* SelectAFileTitle = "File Preview";
 inline constexpr const char* CouldNotDisplay = "...File Could Not be Displayed";
 inline constexpr const char* PopupMenu = "MyPopUp";
 inline constexpr const char* Highlighting = "Highlighting";
+inline constexpr const char* ShowReplacements = "Show Replacements";
+inline constexpr const char* ReplacementNote = "Preview of the replacement: the file itself is unchanged";
+inline constexpr const char* NothingToReplace = "Preview of the replacement: nothing to replace in this file";
+/// Followed by the error: the replacing run would leave the file as it is.
+inline constexpr const char* CannotReplace = "Preview of the replacement: the file would not be rewritten: Error ";
 inline constexpr const char* Copy = "Copy";
 inline constexpr const char* Print = "Print";
 }  // namespace PreviewText
@@ -48,7 +53,10 @@ using SetTopMostFn = std::function<void(bool)>;
 
 /// The preview window: one file of the folder in a rich text box, every
 /// occurrence of the last run's text marked blue and bold, the path in the
-/// status bar, and a pop-up menu with "Highlighting", "Copy" and "Print".
+/// status bar, and a pop-up menu with "Highlighting", "Show Replacements"
+/// (while there is a replacement text: the file as the replacing run would
+/// leave it, each replacement marked green, with a note in the status bar),
+/// "Copy" and "Print".
 /// There is at most one; it is built when opened while closed and destroyed
 /// when the user closes it.
 class frmPreview : public QWidget {
@@ -77,11 +85,21 @@ class frmPreview : public QWidget {
   QString strHighlight;
   /// Occurrences are matched without regard to letter case.
   bool IgnoreCase = false;
+  /// The texts "Show Replacements" replaces (see SetReplacement).
+  QString strFind;
+  QString strReplace;
+  /// The folder selected when the preview was opened: a link's target must lie in it to be rewritten.
+  QString FolderPassed;
+
+  /// The find or the replacement text changed in the main window: "Show
+  /// Replacements" is offered or withdrawn, and replacements shown are shown anew.
+  void SetReplacement(const QString& findText, const QString& replaceText);
 
   RichTextBox* rtbPreview() const { return rtbPreview_; }
   NumberedStatusBar* sb() const { return sb_; }
   QMenu* mnuPopupMenu() const { return mnuPopupMenu_; }
   QAction* mnuHighlight() const { return mnuHighlight_; }
+  QAction* mnuShowReplacements() const { return mnuShowReplacements_; }
   QAction* mnuCopy() const { return mnuCopy_; }
   QAction* mnuPrint() const { return mnuPrint_; }
 
@@ -94,6 +112,11 @@ class frmPreview : public QWidget {
   void CreateMenu();
   void Form_Load();
   void mnuHighlight_Click(bool nowChecked);
+  void mnuShowReplacements_Click(bool nowChecked);
+  // Shows the file as it is, marked when "Highlighting" is checked.
+  void ShowFile();
+  // Offers "Show Replacements" while there is a replacement text; switches it off otherwise.
+  void UpdateReplacementsItem();
   void mnuCopy_Click();
   void mnuPrint_Click();
 
@@ -106,6 +129,7 @@ class frmPreview : public QWidget {
   NumberedStatusBar* sb_ = nullptr;
   QMenu* mnuPopupMenu_ = nullptr;
   QAction* mnuHighlight_ = nullptr;
+  QAction* mnuShowReplacements_ = nullptr;
   QAction* mnuCopy_ = nullptr;
   QAction* mnuPrint_ = nullptr;
 };

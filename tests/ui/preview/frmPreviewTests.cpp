@@ -192,6 +192,76 @@ TEST_F(PreviewTest, FirstClickBeforeAnyRunClearsAndUnchecks) {
   EXPECT_EQ(Marks(*form->rtbPreview()), "......");
 }
 
+TEST_F(PreviewTest, ShowReplacementsIsOfferedWhileThereIsAReplacementText) {
+  Write(QStringLiteral("a.txt"), "foo");
+  frmPreview* form = Open(QStringLiteral("a.txt"));
+  EXPECT_FALSE(form->mnuShowReplacements()->isVisible()) << "no texts yet";
+  form->SetReplacement(QStringLiteral("foo"), QStringLiteral("bar"));
+  EXPECT_TRUE(form->mnuShowReplacements()->isVisible());
+  EXPECT_TRUE(form->mnuShowReplacements()->isEnabled());
+  EXPECT_FALSE(form->mnuShowReplacements()->isChecked());
+  form->mnuShowReplacements()->trigger();
+  ASSERT_EQ(form->rtbPreview()->Text(), QStringLiteral("bar"));
+  // Emptying the replacement text withdraws the item and shows the file as it is.
+  form->SetReplacement(QStringLiteral("foo"), QString());
+  EXPECT_FALSE(form->mnuShowReplacements()->isVisible());
+  EXPECT_FALSE(form->mnuShowReplacements()->isChecked());
+  EXPECT_EQ(form->rtbPreview()->Text(), QStringLiteral("foo"));
+  EXPECT_EQ(form->sb()->PanelText(2), QString());
+}
+
+// The preview shows what the replacing run would write: overlapping
+// occurrences, letter case ignored as ticked, line ends as in the file; each
+// replacement green, a note in the status bar, the file itself untouched.
+TEST_F(PreviewTest, ShowReplacementsShowsTheFileAsTheRunWouldLeaveIt) {
+  Write(QStringLiteral("a.txt"), "x aaa\r\nAa y");
+  frmPreview* form = Open(QStringLiteral("a.txt"), true, QStringLiteral("y"), true);
+  ASSERT_EQ(Marks(*form->rtbPreview()), "...../...B");
+  form->SetReplacement(QStringLiteral("aa"), QStringLiteral("<\u00e9>"));
+  form->mnuShowReplacements()->trigger();
+  EXPECT_TRUE(form->mnuShowReplacements()->isChecked());
+  EXPECT_EQ(form->rtbPreview()->Text(), QStringLiteral("x <\u00e9><\u00e9>\r\n<\u00e9> y"));
+  EXPECT_EQ(Marks(*form->rtbPreview()), "..cccccc/ccc..");
+  EXPECT_EQ(form->sb()->PanelText(2), QStringLiteral("Preview of the replacement: the file itself is unchanged"));
+  EXPECT_FALSE(form->mnuHighlight()->isEnabled());
+  QFile file(dir_.filePath(QStringLiteral("a.txt")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("x aaa\r\nAa y"));
+
+  // A new replacement text is shown at once; switching off shows the file as it is, marked again.
+  form->SetReplacement(QStringLiteral("aa"), QStringLiteral("Z"));
+  EXPECT_EQ(form->rtbPreview()->Text(), QStringLiteral("x ZZ\r\nZ y"));
+  form->mnuShowReplacements()->trigger();
+  EXPECT_EQ(form->rtbPreview()->Text(), QStringLiteral("x aaa\r\nAa y"));
+  EXPECT_EQ(Marks(*form->rtbPreview()), "...../...B");
+  EXPECT_EQ(form->sb()->PanelText(2), QString());
+  EXPECT_TRUE(form->mnuHighlight()->isEnabled());
+}
+
+TEST_F(PreviewTest, ShowReplacementsSaysWhenTheFileWouldStayAsItIs) {
+  Write(QStringLiteral("none.txt"), "nothing here");
+  Write(QStringLiteral("ro.txt"), "foo");
+  QFile::setPermissions(dir_.filePath(QStringLiteral("ro.txt")), QFileDevice::ReadOwner);
+  struct Case {
+    QString File;
+    QString Note;
+  };
+  const Case cases[] = {
+      {QStringLiteral("none.txt"), QStringLiteral("Preview of the replacement: nothing to replace in this file")},
+      {QStringLiteral("ro.txt"),
+       QStringLiteral("Preview of the replacement: the file would not be rewritten: Error 75: Path/File access error")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File.toStdString());
+    frmPreview* form = Open(c.File);
+    form->SetReplacement(QStringLiteral("foo"), QStringLiteral("bar"));
+    form->mnuShowReplacements()->trigger();
+    EXPECT_EQ(form->sb()->PanelText(2), c.Note);
+    EXPECT_EQ(form->rtbPreview()->Text(), c.File == QStringLiteral("ro.txt") ? "foo" : "nothing here");
+    ClosePreview();
+  }
+}
+
 TEST_F(PreviewTest, CopyPutsTheSelectionOnTheClipboard) {
   Write(QStringLiteral("a.txt"), "alpha\r\nbeta");
   frmPreview* form = Open(QStringLiteral("a.txt"));
@@ -239,12 +309,14 @@ TEST_F(PreviewTest, RightClickOpensTheMenuAndLeavesTextAndSelection) {
   EXPECT_EQ(box->SelLength(), 4);
   EXPECT_EQ(box->Text(), QStringLiteral("some text to select"));
   const QList<QAction*> items = form->mnuPopupMenu()->actions();
-  ASSERT_EQ(items.size(), 5);
+  ASSERT_EQ(items.size(), 6);
   EXPECT_EQ(items[0]->text(), QStringLiteral("Highlighting"));
-  EXPECT_TRUE(items[1]->isSeparator());
-  EXPECT_EQ(items[2]->text(), QStringLiteral("Copy"));
-  EXPECT_TRUE(items[3]->isSeparator());
-  EXPECT_EQ(items[4]->text(), QStringLiteral("Print"));
+  EXPECT_EQ(items[1]->text(), QStringLiteral("Show Replacements"));
+  EXPECT_FALSE(items[1]->isVisible()) << "no replacement text";
+  EXPECT_TRUE(items[2]->isSeparator());
+  EXPECT_EQ(items[3]->text(), QStringLiteral("Copy"));
+  EXPECT_TRUE(items[4]->isSeparator());
+  EXPECT_EQ(items[5]->text(), QStringLiteral("Print"));
   form->mnuPopupMenu()->hide();
   QTest::mouseRelease(box->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
 }
