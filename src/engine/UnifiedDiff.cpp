@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -177,9 +178,20 @@ bool FileDiff::Fail(const ErrorInfo& error) {
 
 bool FileDiff::BeginFile(const std::string& filePath, int fd, std::int64_t length) {
   // The path below the root, without the separators that join them (the root's
-  // own files arrive as "root//name").
-  std::string_view rel = filePath;
-  if (rel.starts_with(root_)) rel.remove_prefix(root_.size());
+  // own files arrive as "root//name"). A link is named by its target, which is
+  // the file a replacement rewrites (always inside the root).
+  std::string path = filePath;
+  std::string root = root_;
+  struct stat st {};
+  char resolvedPath[PATH_MAX];
+  char resolvedRoot[PATH_MAX];
+  if (CurrentFileOps().Lstat(filePath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      realpath(filePath.c_str(), resolvedPath) != nullptr && realpath(root_.c_str(), resolvedRoot) != nullptr) {
+    path = resolvedPath;
+    root = std::string(resolvedRoot) + "/";
+  }
+  std::string_view rel = path;
+  if (rel.starts_with(root)) rel.remove_prefix(root.size());
   while (rel.starts_with('/')) rel.remove_prefix(1);
   rel_.assign(rel);
   fd_ = fd;

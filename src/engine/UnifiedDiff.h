@@ -58,7 +58,8 @@ std::string DiffPathName(std::string_view prefix, std::string_view rel);
 /// One file's part of the diff, built from the changes of its replacement:
 /// "--- a/REL", "+++ b/REL" and the hunks, or the line "Binary files a/REL and
 /// b/REL differ" for a file with a NUL byte in its first 8 KiB. REL is the path
-/// below the run's root folder. Lines touched by a change form a group (its old
+/// below the run's root folder (of a symbolic link: of its target, the file the
+/// replacement rewrites). Lines touched by a change form a group (its old
 /// lines as '-' lines, then its new lines as '+' lines); three lines of context
 /// surround each group, and groups fewer than seven unchanged lines apart share
 /// a hunk. A group whose new lines are its old lines is left out.

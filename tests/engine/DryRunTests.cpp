@@ -61,6 +61,8 @@ void WriteTree(const TempFolder& dir) {
   dir.Write("sub/with space.txt", "x foo y\n");
   chmod(dir.Write("readonly.txt", "foo\n").c_str(), 0444);
   symlink("a.txt", (dir / "link.txt").c_str());
+  dir.Write("sub/z.txt", "z foo\n");
+  symlink("sub/z.txt", (dir / "b-link.txt").c_str());  // reached before its target
   link((dir / "sub/deep.txt").c_str(), (dir / "sub/hard.txt").c_str());
 }
 
