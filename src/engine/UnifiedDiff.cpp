@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 // The first bytes of a file looked at for a NUL byte (which makes it binary).
 constexpr std::size_t kBinaryProbe = 8 * 1024;
+// What a spool past its memory gathers before it writes to its file.
+constexpr std::size_t kWriteBehind = 64 * 1024;
 constexpr std::string_view kNoNewline = "\n\\ No newline at end of file\n";
 
 bool WriteAll(int fd, const char* data, std::size_t size, ErrorInfo& error) {
@@ -98,9 +100,20 @@ bool DiffSpool::Append(std::string_view bytes, ErrorInfo& error) {
     memory_.clear();
     spilled_ = true;
   }
-  if (!WriteAll(file_.Get(), bytes.data(), bytes.size(), error)) return false;
+  // Past the memory, small pieces gather in a buffer before they go to the file.
   size_ += static_cast<std::int64_t>(bytes.size());
-  return true;
+  if (pending_.size() + bytes.size() <= kWriteBehind) {
+    pending_.append(bytes);
+    return true;
+  }
+  return Flush(error) && WriteAll(file_.Get(), bytes.data(), bytes.size(), error);
+}
+
+bool DiffSpool::Flush(ErrorInfo& error) const {
+  if (pending_.empty()) return true;
+  const bool ok = WriteAll(file_.Get(), pending_.data(), pending_.size(), error);
+  pending_.clear();
+  return ok;
 }
 
 bool DiffSpool::Read(std::int64_t offset, char* buffer, std::size_t size, ErrorInfo& error) const {
@@ -108,11 +121,12 @@ bool DiffSpool::Read(std::int64_t offset, char* buffer, std::size_t size, ErrorI
     std::memcpy(buffer, memory_.data() + offset, size);
     return true;
   }
-  return PreadAll(file_.Get(), buffer, size, offset, error);
+  return Flush(error) && PreadAll(file_.Get(), buffer, size, offset, error);
 }
 
 void DiffSpool::Clear() {
   memory_.clear();
+  pending_.clear();
   size_ = 0;
   spilled_ = false;
   if (file_.Valid() && (ftruncate(file_.Get(), 0) != 0 || lseek(file_.Get(), 0, SEEK_SET) != 0)) file_.Reset();
@@ -120,6 +134,7 @@ void DiffSpool::Clear() {
 
 void DiffSpool::Release() {
   std::string().swap(memory_);
+  std::string().swap(pending_);
   size_ = 0;
   spilled_ = false;
   file_.Reset();
@@ -197,10 +212,13 @@ bool FileDiff::BeginFile(const std::string& filePath, int fd, std::int64_t lengt
   fd_ = fd;
   length_ = length;
   chunk_.resize(kReadChunk);
+  spare_.resize(kReadChunk);
   const std::size_t probe = static_cast<std::size_t>(std::min<std::int64_t>(length, kBinaryProbe));
   ErrorInfo error;
   if (!PreadAll(fd_, chunk_.data(), probe, 0, error)) return Fail(error);
   binary_ = std::memchr(chunk_.data(), '\0', probe) != nullptr;
+  cacheStart_ = 0;
+  cacheSize_ = 0;
   return true;
 }
 
@@ -285,6 +303,7 @@ bool FileDiff::EndFile() {
   groupNew_.Release();
   hunk_.Release();
   std::vector<char>().swap(chunk_);
+  std::vector<char>().swap(spare_);
   fd_ = -1;
   return true;
 }
@@ -295,6 +314,7 @@ void FileDiff::AbandonFile() {
   hunk_.Release();
   text_.Release();
   std::vector<char>().swap(chunk_);
+  std::vector<char>().swap(spare_);
   fd_ = -1;
 }
 
@@ -321,14 +341,14 @@ bool FileDiff::UnchangedLine(const Line& line) {
 bool FileDiff::GroupIsUnchanged(std::int64_t oldEnd, bool& unchanged) {
   unchanged = false;
   if (oldEnd - groupStart_ != groupNew_.Size()) return true;
-  std::vector<char> other(kReadChunk);
+  std::vector<char>& other = spare_;
   ErrorInfo error;
   for (std::int64_t at = 0; at < groupNew_.Size();) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(groupNew_.Size() - at, kReadChunk));
-    if (!PreadAll(fd_, chunk_.data(), n, groupStart_ + at, error) || !groupNew_.Read(at, other.data(), n, error)) {
-      return Fail(error);
-    }
-    if (std::memcmp(chunk_.data(), other.data(), n) != 0) return true;
+    const char* old = nullptr;
+    if (!OldBytes(groupStart_ + at, n, old)) return false;
+    if (!groupNew_.Read(at, other.data(), n, error)) return Fail(error);
+    if (std::memcmp(old, other.data(), n) != 0) return true;
     at += static_cast<std::int64_t>(n);
   }
   unchanged = true;
@@ -344,11 +364,13 @@ bool FileDiff::CloseGroup(std::int64_t oldEnd) {
     std::int64_t number = 0;
     std::int64_t start = groupStart_;
     ErrorInfo error;
+    // A buffer of its own: the lines passed on are written with the others.
+    std::vector<char> scan(kReadChunk);
     for (std::int64_t at = groupStart_; at < oldEnd;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(oldEnd - at, kReadChunk));
-      if (!PreadAll(fd_, chunk_.data(), n, at, error)) return Fail(error);
+      if (!PreadAll(fd_, scan.data(), n, at, error)) return Fail(error);
       for (std::size_t i = 0; i < n; ++i) {
-        if (chunk_[i] != '\n') continue;
+        if (scan[i] != '\n') continue;
         const std::int64_t end = at + static_cast<std::int64_t>(i) + 1;
         if (!UnchangedLine(Line{start, end - start, groupOldFirst_ + number, groupNewFirst_ + number})) return false;
         ++number;
@@ -398,8 +420,8 @@ bool FileDiff::WriteFileLines(char prefix, std::int64_t from, std::int64_t to, s
   bool atLineStart = true;
   for (std::int64_t at = from; at < to;) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kReadChunk));
-    if (!PreadAll(fd_, chunk_.data(), n, at, error)) return Fail(error);
-    const char* p = chunk_.data();
+    const char* p = nullptr;
+    if (!OldBytes(at, n, p)) return false;
     const char* end = p + n;
     while (p < end) {
       if (atLineStart) {
@@ -420,7 +442,7 @@ bool FileDiff::WriteFileLines(char prefix, std::int64_t from, std::int64_t to, s
 
 bool FileDiff::WriteSpoolLines(char prefix, const DiffSpool& spool, std::int64_t& lines) {
   ErrorInfo error;
-  std::vector<char> buffer(kReadChunk);
+  std::vector<char>& buffer = spare_;
   bool atLineStart = true;
   for (std::int64_t at = 0; at < spool.Size();) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(spool.Size() - at, kReadChunk));
@@ -444,11 +466,29 @@ bool FileDiff::WriteSpoolLines(char prefix, const DiffSpool& spool, std::int64_t
   return true;
 }
 
+bool FileDiff::OldBytes(std::int64_t offset, std::size_t size, const char*& data) {
+  if (offset < cacheStart_ || offset + static_cast<std::int64_t>(size) > cacheStart_ + cacheSize_) {
+    // The reads go forward through the file: a block from here on serves the next ones.
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(length_ - offset, kReadChunk));
+    ErrorInfo error;
+    if (n < size || !PreadAll(fd_, chunk_.data(), n, offset, error)) {
+      cacheSize_ = 0;
+      return Fail(n < size ? ErrorFromNumber(ErrorNumber::PathFileAccessError) : error);
+    }
+    cacheStart_ = offset;
+    cacheSize_ = static_cast<std::int64_t>(n);
+  }
+  data = chunk_.data() + (offset - cacheStart_);
+  return true;
+}
+
 bool FileDiff::CopyFileRange(std::int64_t from, std::int64_t to, DiffSpool& into) {
   ErrorInfo error;
   for (std::int64_t at = from; at < to;) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kReadChunk));
-    if (!PreadAll(fd_, chunk_.data(), n, at, error) || !into.Append({chunk_.data(), n}, error)) return Fail(error);
+    const char* data = nullptr;
+    if (!OldBytes(at, n, data)) return false;
+    if (!into.Append({data, n}, error)) return Fail(error);
     at += static_cast<std::int64_t>(n);
   }
   return true;
@@ -472,7 +512,7 @@ bool FileDiff::FlushHunk() {
   const std::string header =
       "@@ -" + range(hunkOldStart_, hunkOldCount_) + " +" + range(hunkNewStart_, hunkNewCount_) + " @@\n";
   if (!text_.Append(header, error)) return Fail(error);
-  std::vector<char> buffer(kReadChunk);
+  std::vector<char>& buffer = spare_;
   for (std::int64_t at = 0; at < hunk_.Size();) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(hunk_.Size() - at, kReadChunk));
     if (!hunk_.Read(at, buffer.data(), n, error) || !text_.Append({buffer.data(), n}, error)) return Fail(error);

@@ -37,6 +37,8 @@ class DiffSpool {
   std::int64_t Size() const { return size_; }
   /// Reads size bytes from offset (which must lie within the spool).
   bool Read(std::int64_t offset, char* buffer, std::size_t size, ErrorInfo& error) const;
+  /// Writes what waits in the buffer to the file.
+  bool Flush(ErrorInfo& error) const;
   /// Empties the spool; a temporary file is kept for the next use.
   void Clear();
   /// Empties the spool and gives its memory and temporary file back.
@@ -46,7 +48,8 @@ class DiffSpool {
   std::size_t memoryLimit_;
   std::string memory_;
   UniqueFd file_;
-  bool spilled_ = false;  // the bytes are in the file
+  bool spilled_ = false;         // the bytes are in the file
+  mutable std::string pending_;  // bytes on their way to the file
   std::int64_t size_ = 0;
 };
 
@@ -67,8 +70,9 @@ std::string DiffPathName(std::string_view prefix, std::string_view rel);
 /// Memory: the old lines are read back from the file itself (context included),
 /// and only the new lines of the group being built, the hunk being built and the
 /// finished text are kept, each in a DiffSpool of at most memoryLimit bytes
-/// (beyond that in a temporary file): at most three times memoryLimit plus a
-/// 64 KiB read buffer, whatever the size of the file or the length of its lines.
+/// (beyond that in a temporary file): at most three times memoryLimit plus
+/// 64 KiB buffers (two for reading, one per spool for writing), whatever the size of the file or the length of its
+/// lines.
 class FileDiff final : public ChangeSink {
  public:
   /// rootFolder: the run's root; every file reaching BeginFile lies below it.
@@ -103,6 +107,8 @@ class FileDiff final : public ChangeSink {
   bool WriteFileLines(char prefix, std::int64_t from, std::int64_t to, std::int64_t& lines);
   bool WriteSpoolLines(char prefix, const DiffSpool& spool, std::int64_t& lines);
   bool CopyFileRange(std::int64_t from, std::int64_t to, DiffSpool& into);
+  // Points data at the file's bytes [offset, offset + size), size at most 64 KiB, read through a cache of one block.
+  bool OldBytes(std::int64_t offset, std::size_t size, const char*& data);
   bool FlushHunk();
 
   std::string root_;
@@ -137,7 +143,10 @@ class FileDiff final : public ChangeSink {
   DiffSpool hunk_;  // the body of the hunk being built
 
   DiffSpool text_;
-  std::vector<char> chunk_;
+  std::vector<char> chunk_;  // reads of the file: the cached block
+  std::int64_t cacheStart_ = 0;
+  std::int64_t cacheSize_ = 0;
+  std::vector<char> spare_;  // reads of the spools
 };
 
 /// The output file of a diff: created (or emptied) when opened, like a shell's
