@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "FileOpsFaults.h"
 #include "RecordingHost.h"
 #include "TempFolder.h"
 #include "engine/RunSearch.h"
@@ -121,6 +122,29 @@ TEST(DryRun, DiffFileThatCannotBeOpenedRefusesTheRun) {
       << host.story;
   EXPECT_EQ(host.log.View(), "");
   EXPECT_EQ(ReadFile(file), "foo");
+}
+
+// A diff file that fails while the run goes on is one failure of the run's
+// steps, reported once; the user may let the replacement go on.
+TEST(DryRun, DiffFileFailingMidRunIsReportedOnce) {
+  TempFolder dir;
+  const TempFolder out;
+  dir.Write("a.txt", "foo\n");
+  dir.Write("b.txt", "foo\n");
+  RecordingHost host = ReplacingHost(dir.Path(), "foo", "bar");
+  host.answers = {MessageAnswer::No};
+  RunResult result;
+  {
+    const test::FaultyFileOps faults({test::Fault{.Call = test::Op::Write, .PathPart = "d.diff", .Errno = ENOSPC}});
+    result = RunSearch(false, host, WithDiff(out / "d.diff"));
+  }
+  EXPECT_EQ(result, RunOutcome::Completed);
+  EXPECT_EQ(result.FailedSteps, 1);
+  EXPECT_EQ(result.FailedFiles, 0);
+  const std::size_t box = host.story.find("[box Error: Error # 61: Disk full\r" + out / "d.diff");
+  EXPECT_NE(box, std::string::npos) << host.story;
+  EXPECT_EQ(host.story.find("[box", box + 1), std::string::npos) << "once";
+  EXPECT_EQ(ReadFile(dir / "b.txt"), "bar\n");
 }
 
 // The diff file may lie in the folder and match the pattern: it is written,
