@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "engine/BuildDirectoryList.h"

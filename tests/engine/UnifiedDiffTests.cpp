@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FileOpsFaults.h"
 #include "TempFolder.h"
 #include "engine/UnifiedDiff.h"
 #include "engine/modFileSearch.h"
@@ -192,6 +193,17 @@ TEST(UnifiedDiff, AbandonedFileLeavesNoText) {
   FileScanOptions options{.RootFolder = dir.Path() + "/", .DryRun = true, .Changes = &other};
   EXPECT_EQ(ReplaceInFile("foo", "bar", file, 0, options), -1);
   EXPECT_FALSE(other.HasText());
+  // So does one whose new content cannot be put in place after every change was passed on.
+  chmod(file.c_str(), 0644);
+  FileDiff third(dir.Path() + "/");
+  options.DryRun = false;
+  options.Changes = &third;
+  {
+    const test::FaultyFileOps faults({test::Fault{.Call = test::Op::Rename, .PathPart = "ro.txt"}});
+    EXPECT_EQ(ReplaceInFile("foo", "bar", file, 0, options), -1);
+  }
+  EXPECT_FALSE(third.HasText());
+  EXPECT_EQ(ReadFile(file), "foo\n");
 }
 
 }  // namespace
