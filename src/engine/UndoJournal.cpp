@@ -126,8 +126,8 @@ bool UnescapePath(std::string_view text, std::string& path) {
 }
 
 std::string HeaderLine(std::int64_t startedNs, uid_t user) {
-  const std::string text = std::string(Magic) + " " + std::to_string(Version) + " " + std::to_string(startedNs) + " " +
-                           std::to_string(user);
+  const std::string text =
+      std::string(Magic) + " " + std::to_string(Version) + " " + std::to_string(startedNs) + " " + std::to_string(user);
   return text + " " + Checksum(text) + "\n";
 }
 
@@ -226,8 +226,8 @@ std::unique_ptr<UndoJournal> UndoJournal::Create(const std::string& undoFolder, 
     return nullptr;
   }
   const std::string manifest = journal->folder_ + "/" + UndoFormat::Manifest;
-  journal->manifest_.Reset(CurrentFileOps().Open(
-      manifest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+  journal->manifest_.Reset(
+      CurrentFileOps().Open(manifest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
   // The lock tells undo (and pruning) that the run is still going.
   const bool ok = journal->manifest_.Valid() ? flock(journal->manifest_.Get(), LOCK_EX) == 0 || Fail(error, errno)
                                              : Fail(error, errno);
@@ -248,8 +248,8 @@ std::unique_ptr<UndoJournal> UndoJournal::Create(const std::string& undoFolder, 
 
 UndoJournal::~UndoJournal() = default;
 
-bool UndoJournal::Record(const std::string& target, int sourceFd, const struct stat& source,
-                         const struct stat& written, ErrorInfo& error) {
+bool UndoJournal::Record(const std::string& target, int sourceFd, const struct stat& source, const struct stat& written,
+                         ErrorInfo& error) {
   if (!manifest_.Valid()) return Fail(error, EBADF);
   UndoRecord record{.Number = next_.fetch_add(1),
                     .Path = target,
@@ -297,8 +297,7 @@ bool UndoJournal::KeepOldContent(const std::string& name, int sourceFd, const st
   return CopyOldContent(name, sourceFd, source, error);
 }
 
-bool UndoJournal::CopyOldContent(const std::string& name, int sourceFd, const struct stat& source,
-                                 ErrorInfo& error) {
+bool UndoJournal::CopyOldContent(const std::string& name, int sourceFd, const struct stat& source, ErrorInfo& error) {
   const std::string path = folder_ + "/" + name;
   UniqueFd out(CurrentFileOps().Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.Valid()) return Fail(error, errno);

@@ -31,7 +31,7 @@ struct FileIdentity {
   std::int64_t ModifiedNs = 0;
 
   static FileIdentity Of(const struct stat& st);
-  bool SameFile(const struct stat& st) const;   // device and inode
+  bool SameFile(const struct stat& st) const;    // device and inode
   bool SameStatus(const struct stat& st) const;  // size and modification time
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
@@ -97,8 +97,7 @@ class UndoJournal final : public ReplaceJournal {
 
  private:
   UndoJournal() = default;
-  bool KeepOldContent(const std::string& name, int sourceFd, const struct stat& source, bool& linked,
-                      ErrorInfo& error);
+  bool KeepOldContent(const std::string& name, int sourceFd, const struct stat& source, bool& linked, ErrorInfo& error);
   bool CopyOldContent(const std::string& name, int sourceFd, const struct stat& source, ErrorInfo& error);
 
   std::string folder_;

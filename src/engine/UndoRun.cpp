@@ -83,7 +83,8 @@ bool ParseRecord(std::string_view text, UndoRecord& r) {
   const bool ok = Number(f[1], r.Number) && Number(f[3], mode, 8) && Number(f[4], owner) && Number(f[5], group) &&
                   Number(f[6], r.Old.Device) && Number(f[7], r.Old.Inode) && Number(f[8], r.Old.Size) &&
                   Number(f[9], r.Old.ModifiedNs) && Number(f[10], r.New.Device) && Number(f[11], r.New.Inode) &&
-                  Number(f[12], r.New.Size) && Number(f[13], r.New.ModifiedNs) && UndoFormat::UnescapePath(f[14], r.Path);
+                  Number(f[12], r.New.Size) && Number(f[13], r.New.ModifiedNs) &&
+                  UndoFormat::UnescapePath(f[14], r.Path);
   if (!ok || r.Number == 0 || mode > 07777 || !CleanPath(r.Path)) return false;
   r.Linked = f[2] == "L";
   r.Mode = static_cast<mode_t>(mode);
@@ -112,7 +113,8 @@ UndoLookup ReadJournalAt(int folderFd, const std::string& folder, UniqueFd& mani
   manifest.Reset(openat(folderFd, UndoFormat::Manifest, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   // A run killed before it wrote its manifest recorded nothing.
   if (!manifest.Valid() && errno == ENOENT) return UndoLookup{};
-  if (!manifest.Valid()) return Refuse(folder, "its manifest cannot be read (" + ErrorFromErrno(errno).Description + ")");
+  if (!manifest.Valid())
+    return Refuse(folder, "its manifest cannot be read (" + ErrorFromErrno(errno).Description + ")");
   struct stat st {};
   if (fstat(manifest.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Refuse(folder, "its manifest is not a file");
   if (st.st_uid != geteuid()) return Refuse(folder, "it was written by another user");
@@ -151,7 +153,8 @@ UndoLookup ReadJournalAt(int folderFd, const std::string& folder, UniqueFd& mani
       if (!Number(f[1], version) || version != UndoFormat::Version) {
         return Refuse(folder, "it was written in another format (version " + std::string(f[1]) + ")");
       }
-      if (!Number(f[2], lookup.Journal.StartedNs) || !Number(f[3], user)) return Refuse(folder, "its header is damaged");
+      if (!Number(f[2], lookup.Journal.StartedNs) || !Number(f[3], user))
+        return Refuse(folder, "its header is damaged");
       if (user != geteuid()) return Refuse(folder, "it was written by another user");
       header = true;
       continue;
@@ -199,7 +202,7 @@ std::string PathOfFd(int fd) {
   char path[PATH_MAX];
   const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
   return n > 0 && static_cast<std::size_t>(n) < sizeof path ? std::string(path, static_cast<std::size_t>(n))
-                                                             : std::string();
+                                                            : std::string();
 }
 
 bool CopyAll(int from, int to, std::int64_t size, ErrorInfo& error) {
@@ -271,12 +274,14 @@ class Restorer {
     // restored is made a link to the first.
     const auto same = restoredInodes_.find({r.Old.Device, r.Old.Inode});
     bool done = same != restoredInodes_.end() && LinkBack(r, same->second, folder.Get(), name);
+    bool renamed = false;
     if (!done && r.Linked) {
-      done = RenameBack(r, source.Get(), content, folder.Get(), name, error);
+      done = renamed = RenameBack(r, source.Get(), content, folder.Get(), name, error);
       if (!done && error.Number != 0) return FileOutcome::Failed;
     }
     if (!done && !CopyBack(r, source.Get(), folder.Get(), name, error)) return FileOutcome::Failed;
-    unlinkat(journalFd_, content.c_str(), 0);
+    // The journal's content was put in place, or is no longer needed.
+    if (!renamed) unlinkat(journalFd_, content.c_str(), 0);
     struct stat restored {};
     if (same == restoredInodes_.end() && fstatat(folder.Get(), name.c_str(), &restored, AT_SYMLINK_NOFOLLOW) == 0) {
       restoredInodes_[{r.Old.Device, r.Old.Inode}] = Restored{r.Path, FileIdentity::Of(restored)};
@@ -362,9 +367,9 @@ class Restorer {
     }
     UniqueFd out(fd);
     // The old modification time comes back with the old content.
-    const timespec times[2] = {{0, UTIME_OMIT},
-                               {static_cast<time_t>(r.Old.ModifiedNs / 1000000000),
-                                static_cast<long>(r.Old.ModifiedNs % 1000000000)}};
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(r.Old.ModifiedNs / 1000000000), static_cast<long>(r.Old.ModifiedNs % 1000000000)}};
     bool ok = CopyAll(source, out.Get(), r.Old.Size, error) && Terms(r, out.Get(), error);
     if (ok && futimens(out.Get(), times) != 0) {
       error = ErrorFromErrno(errno);

@@ -82,8 +82,8 @@ TEST_F(CliUndo, FileChangedSinceIsLeftAloneAndTheExitStatusSaysSo) {
 
 TEST_F(CliUndo, UndoTakesNoOtherArgumentAndNoUndoKeepsNoJournal) {
   const std::string a = dir.Write("a.txt", "old a");
-  for (const std::string& arguments :
-       {"--undo " + Quoted(dir.Path()) + " '*.txt' old", std::string("--undo --silent"), std::string("--undo --no-undo")}) {
+  for (const std::string& arguments : {"--undo " + Quoted(dir.Path()) + " '*.txt' old", std::string("--undo --silent"),
+                                       std::string("--undo --no-undo")}) {
     const CliResult result = RunCli(arguments);
     EXPECT_EQ(result.ExitCode, 2) << arguments;
     EXPECT_NE(result.Err.find("--undo takes no other option or argument"), std::string::npos) << result.Err;

@@ -1,13 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -153,9 +153,10 @@ TEST_F(UndoFixture, FileChangedAfterTheRunIsLeftAloneAndReported) {
   std::sort(changed.begin(), changed.end());
   EXPECT_EQ(changed, (std::vector<std::string>{tree / "b.txt", tree / "c.txt"}));
   const std::string log = UndoLogText(report);
-  EXPECT_NE(log.find("Files restored:\r\n..." + tree / "a.txt" + "\r\n\r\n"
-                     "Files changed since the replacement, left alone:\r\n..." + report.Changed[0] + "\r\n..." +
-                     report.Changed[1] + "\r\n"),
+  EXPECT_NE(log.find("Files restored:\r\n..." + tree / "a.txt" +
+                     "\r\n\r\n"
+                     "Files changed since the replacement, left alone:\r\n..." +
+                     report.Changed[0] + "\r\n..." + report.Changed[1] + "\r\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("1 of 3 files restored, 2 changed since the replacement, 0 could not be restored."),
