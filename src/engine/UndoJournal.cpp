@@ -272,6 +272,7 @@ bool UndoJournal::Record(const std::string& target, int sourceFd, const struct s
     unlinkat(folderFd_.Get(), name.c_str(), 0);
     return false;
   }
+  keptBytes_ += static_cast<std::uint64_t>(source.st_size);
   ++records_;
   return true;
 }
@@ -321,8 +322,19 @@ bool UndoJournal::CopyOldContent(const std::string& name, int sourceFd, const st
   return ok;
 }
 
+void WriteKeptSize(int journalFd, std::uint64_t bytes) {
+  const std::string text = std::to_string(bytes) + "\n";
+  const int fd = openat(journalFd, UndoFormat::KeptSize, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ErrorInfo ignored;
+  WriteAll(fd, text.data(), text.size(), ignored);
+  close(fd);
+}
+
 bool UndoJournal::Close(ErrorInfo& error) {
   if (!manifest_.Valid()) return true;
+  // Pruning reads the size here rather than looking at every kept file.
+  WriteKeptSize(folderFd_.Get(), keptBytes_);
   bool ok = fsync(manifest_.Get()) == 0 || Fail(error, errno);
   ok = (fsync(folderFd_.Get()) == 0 || Fail(error, errno)) && ok;
   ok = (manifest_.Close() == 0 || Fail(error, errno)) && ok;
@@ -334,6 +346,7 @@ void UndoJournal::Drop() {
   manifest_.Reset();
   if (folderFd_.Valid()) {
     unlinkat(folderFd_.Get(), UndoFormat::Manifest, 0);
+    unlinkat(folderFd_.Get(), UndoFormat::KeptSize, 0);
     for (std::uint64_t n = 1; n < next_; ++n) unlinkat(folderFd_.Get(), std::to_string(n).c_str(), 0);
     folderFd_.Reset();
   }

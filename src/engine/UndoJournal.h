@@ -52,6 +52,8 @@ struct UndoRecord {
 namespace UndoFormat {
 inline constexpr const char* Manifest = "journal";
 inline constexpr const char* UndoneMark = "undone";
+/// The bytes of old content a journal keeps, in decimal (what pruning counts).
+inline constexpr const char* KeptSize = "size";
 inline constexpr const char* Magic = "trovix-undo";
 inline constexpr int Version = 1;
 /// Checksum of a record line's text (64-bit FNV-1a), written as 16 hex digits.
@@ -106,12 +108,16 @@ class UndoJournal final : public ReplaceJournal {
   std::mutex writing_;  // guards the manifest's appends
   std::atomic<std::uint64_t> next_{1};
   std::atomic<std::size_t> records_{0};
+  std::atomic<std::uint64_t> keptBytes_{0};
 };
 
 /// Checks that a folder of the undo store may be trusted: a real folder (not a
 /// link), owned by this user, which no one else may write. False with a
 /// message naming the folder otherwise.
 bool TrustedFolder(int folderFd, const std::string& path, std::string& problem);
+
+/// Writes the journal's kept-size file (see UndoFormat::KeptSize).
+void WriteKeptSize(int journalFd, std::uint64_t bytes);
 
 /// Opens the undo folder, creating it (and its parents, mode 0700) when create is set.
 int OpenUndoFolder(const std::string& undoFolder, bool create, ErrorInfo& error);

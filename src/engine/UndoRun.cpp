@@ -397,6 +397,18 @@ std::uint64_t KeptBytes(int undoFd, const std::string& name) {
   std::uint64_t bytes = 0;
   const int fd = openat(undoFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
+  // A journal that was closed or undone wrote down its size; one of a killed run is counted.
+  const int sizeFd = openat(fd, UndoFormat::KeptSize, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (sizeFd >= 0) {
+    char text[32];
+    const ssize_t n = read(sizeFd, text, sizeof text - 1);
+    close(sizeFd);
+    if (n > 1 && text[n - 1] == '\n' && Number(std::string_view(text, static_cast<std::size_t>(n - 1)), bytes)) {
+      close(fd);
+      return bytes;
+    }
+    bytes = 0;
+  }
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     close(fd);
@@ -521,6 +533,15 @@ UndoReport UndoJournalRun(const std::string& folder) {
         break;
     }
   }
+  // What stays in the journal is the old content of the files left alone.
+  std::uint64_t kept = 0;
+  for (const UndoRecord& r : records) {
+    struct stat st {};
+    if (fstatat(folderFd.Get(), std::to_string(r.Number).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      kept += static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+  WriteKeptSize(folderFd.Get(), kept);
   const UniqueFd mark(
       openat(folderFd.Get(), UndoFormat::UndoneMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (mark.Valid()) {
