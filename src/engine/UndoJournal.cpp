@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -143,6 +144,18 @@ std::string RecordLine(const UndoRecord& r) {
   return text + " " + Checksum(text) + "\n";
 }
 
+bool CleanPath(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/' || path.find('\0') != std::string::npos) return false;
+  std::size_t at = 1;
+  while (at <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    const std::string_view part(path.data() + at, slash - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = slash + 1;
+  }
+  return true;
+}
+
 bool IsJournalName(std::string_view name) {
   // yyyymmddThhmmss.nnnnnnnnnZ-pid[-k]
   if (name.size() < 28 || name[8] != 'T' || name[15] != '.' || name[25] != 'Z' || name[26] != '-') return false;
@@ -251,6 +264,11 @@ UndoJournal::~UndoJournal() = default;
 bool UndoJournal::Record(const std::string& target, int sourceFd, const struct stat& source, const struct stat& written,
                          ErrorInfo& error) {
   if (!manifest_.Valid()) return Fail(error, EBADF);
+  // Undo restores only what a record names in full; a file named otherwise is not rewritten.
+  if (!UndoFormat::CleanPath(target)) {
+    error = ErrorFromNumber(ErrorNumber::PathFileAccessError);
+    return false;
+  }
   UndoRecord record{.Number = next_.fetch_add(1),
                     .Path = target,
                     .Mode = source.st_mode & 07777,

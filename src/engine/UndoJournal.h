@@ -65,6 +65,9 @@ bool UnescapePath(std::string_view text, std::string& path);
 /// The header line and a record line, each ending with '\n'.
 std::string HeaderLine(std::int64_t startedNs, uid_t user);
 std::string RecordLine(const UndoRecord& record);
+/// An absolute path without empty, "." or ".." parts: what a run renames over
+/// once links are resolved, and all that a record may name.
+bool CleanPath(const std::string& path);
 /// True for a name that journal folders are given (they sort by time).
 bool IsJournalName(std::string_view name);
 }  // namespace UndoFormat

@@ -61,19 +61,6 @@ bool Checked(std::string_view line, std::string_view& text) {
   return UndoFormat::Checksum(text) == line.substr(space + 1);
 }
 
-// An absolute path without empty, "." or ".." parts: what the run renames over once links are resolved.
-bool CleanPath(const std::string& path) {
-  if (path.size() < 2 || path[0] != '/' || path.back() == '/' || path.find('\0') != std::string::npos) return false;
-  std::size_t at = 1;
-  while (at <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', at), path.size());
-    const std::string_view part(path.data() + at, slash - at);
-    if (part.empty() || part == "." || part == "..") return false;
-    at = slash + 1;
-  }
-  return true;
-}
-
 bool ParseRecord(std::string_view text, UndoRecord& r) {
   const std::vector<std::string_view> f = Fields(text);
   if (f.size() != 15 || f[0] != "R" || (f[2] != "L" && f[2] != "C")) return false;
@@ -85,7 +72,7 @@ bool ParseRecord(std::string_view text, UndoRecord& r) {
                   Number(f[9], r.Old.ModifiedNs) && Number(f[10], r.New.Device) && Number(f[11], r.New.Inode) &&
                   Number(f[12], r.New.Size) && Number(f[13], r.New.ModifiedNs) &&
                   UndoFormat::UnescapePath(f[14], r.Path);
-  if (!ok || r.Number == 0 || mode > 07777 || !CleanPath(r.Path)) return false;
+  if (!ok || r.Number == 0 || mode > 07777 || !UndoFormat::CleanPath(r.Path)) return false;
   r.Linked = f[2] == "L";
   r.Mode = static_cast<mode_t>(mode);
   r.Owner = static_cast<uid_t>(owner);
