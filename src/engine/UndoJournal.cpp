@@ -301,14 +301,11 @@ bool UndoJournal::KeepOldContent(const std::string& name, int sourceFd, const st
   // another name would change the journal's content, so it is copied.
   if (source.st_nlink == 1) {
     const std::string self = "/proc/self/fd/" + std::to_string(sourceFd);
+    // The link is made from the open file itself, never from its name, which
+    // may lead elsewhere by now.
     if (linkat(AT_FDCWD, self.c_str(), folderFd_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      struct stat st {};
-      if (fstatat(folderFd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == source.st_dev &&
-          st.st_ino == source.st_ino) {
-        linked = true;
-        return true;
-      }
-      unlinkat(folderFd_.Get(), name.c_str(), 0);
+      linked = true;
+      return true;
     }
     // Another file system, or no link possible: a copy.
   }
