@@ -20,6 +20,7 @@ GROUP_TITLES = {
     "large-the-i": 'Four 256 MiB files, "the", ignoring case',
     "replace-rare": "Kernel tree, *.h, replacing a rare word",
     "replace-the": 'Kernel tree, *.h, replacing "the"',
+    "undo-the": 'Kernel tree, *.h, undoing the replacement of "the"',
 }
 
 
@@ -129,6 +130,11 @@ for group in ("search-rare", "search-rare-i", "search-the", "search-the-i"):
     goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs the 4 KiB read loop", group, "read loop 4 KiB", 1.15))
 goals.append(goal("Replacing a rare word: Trovix vs rg -l \\| xargs sed -i", "replace-rare", "rg -l | xargs sed -i", 1.0))
 goals.append(goal('Replacing "the": Trovix vs sd', "replace-the", "sd (all files)", 0.6))
+goals.append(goal('Replacing "the": Trovix with undo vs --no-undo', "replace-the", "trovix --no-undo", 1.1))
+if "trovix --undo" in medians.get("undo-the", {}) and "trovix" in medians.get("replace-the", {}):
+    r = medians["undo-the"]["trovix --undo"] / medians["replace-the"]["trovix"]
+    goals.append(f'| Undoing the replacement of "the" vs the replacing run | {r:.2f}x | 1.00x | '
+                 f"{'met' if r <= 1.0 else 'MISSED'} |")
 for word, r in window.items():
     goals.append(f"| Window search-only run ({word}) vs the command-line runner | {r:.2f}x | 1.20x | "
                  f"{'met' if r <= 1.2 else 'MISSED'} |")

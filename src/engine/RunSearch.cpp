@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
 
 #include "engine/BuildDirectoryList.h"
 #include "engine/DirectoryListFile.h"
+#include "engine/UndoJournal.h"
+#include "engine/UndoRun.h"
 #include "engine/UnifiedDiff.h"
 #include "engine/modFileSearch.h"
 #include "platform/core/FileOps.h"
@@ -53,6 +56,7 @@ class Run {
     flags.Paused = false;
     host_.EnableForm("stop");
     result_.Outcome = Steps();
+    FinishJournal();
     host_.EnableForm("start");
     return result_;
   }
@@ -86,6 +90,7 @@ class Run {
         return RunOutcome::Refused;
       }
     }
+    if (!StartJournal()) return RunOutcome::Refused;
 
     if (!ClearScratchFiles()) return RunOutcome::Abandoned;
     bool listBuilt = false;
@@ -156,6 +161,39 @@ class Run {
   }
 
   enum class Step { Next, Stop, Abandon };
+
+  // A replacing run keeps a journal that can undo it; one that cannot be kept
+  // is reported before any file is touched, and the run does not start.
+  bool StartJournal() {
+    if (searchOnly_ || options_.DryRun || options_.UndoFolder.empty()) return true;
+    ErrorInfo error;
+    journal_ = UndoJournal::Create(options_.UndoFolder, error);
+    if (!journal_) {
+      ++result_.FailedSteps;
+      Message("The undo journal cannot be written in " + options_.UndoFolder + ":\rError #" +
+              std::to_string(error.Number) + ": " + error.Description +
+              "\r\rNo file has been changed. Free some space or make the folder writable to replace with undo.");
+      return false;
+    }
+    scanOptions_.Journal = journal_.get();
+    return true;
+  }
+
+  // However the run ended: a journal that recorded no file is dropped, any
+  // other is put on disk for undo, and the oldest journals are pruned.
+  void FinishJournal() {
+    if (!journal_) return;
+    scanOptions_.Journal = nullptr;
+    if (journal_->Records() == 0) {
+      journal_->Drop();
+    } else {
+      ErrorInfo error;
+      journal_->Close(error);
+      result_.UndoJournal = journal_->Folder();
+    }
+    journal_.reset();
+    PruneUndoJournals(options_.UndoFolder);
+  }
 
   bool Validate() {
     const std::string folder = host_.FolderPath();
@@ -295,6 +333,7 @@ class Run {
   RewrittenFiles rewritten_;
   DiffFile diff_;
   bool diffFailed_ = false;  // the diff file failed to be written (reported)
+  std::unique_ptr<UndoJournal> journal_;
   RunResult result_;
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
 };

@@ -19,6 +19,10 @@ struct CliRequest {
   bool IgnoreCase = false;
   bool Silent = false;
   std::string LogFile;
+  /// Undo the latest replacing run instead of running.
+  bool Undo = false;
+  /// Replace without keeping a journal that could undo the run.
+  bool NoUndo = false;
 };
 
 /// The command-line runner's host: message boxes on standard error (questions

@@ -15,6 +15,8 @@
 
 #include "app/cli/CliHost.h"
 #include "engine/RunSearch.h"
+#include "engine/UndoJournal.h"
+#include "engine/UndoRun.h"
 #include "engine/modFileSearch.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/ProgramVersion.h"
@@ -29,6 +31,7 @@ enum ExitCode { Found = 0, NothingFound = 1, Refused = 2, SomeFailed = 3, Stoppe
 
 constexpr const char* kUsage =
     "Usage: trovix-cli [options] FOLDER PATTERN FIND\n"
+    "       trovix-cli --undo\n"
     "Finds FIND in every file of FOLDER whose name matches PATTERN (2 to 5 characters\n"
     "beginning with '*', such as '*.htm'), and optionally replaces it.\n"
     "\n"
@@ -41,6 +44,10 @@ constexpr const char* kUsage =
     "  --dry-run        with --replace: change no file, only log what would be replaced\n"
     "  --diff FILE      with --replace: write a unified diff of every change to FILE\n"
     "                   (apply it with: patch -p1 -d FOLDER < FILE)\n"
+    "  --no-undo        replace without keeping a journal to undo the run\n"
+    "  --undo           undo this user's latest replacing run not yet undone: every file\n"
+    "                   still as the run left it gets its old content back; files changed\n"
+    "                   since are left alone and listed (takes no other argument)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "  --               end of options (for names beginning with '-')\n"
@@ -49,7 +56,12 @@ constexpr const char* kUsage =
     "the terminal unless --silent or --dry-run is given. Ctrl-C stops the run after the current file.\n"
     "Exit status: 0 found, 1 nothing found, 2 refused or bad input (nothing searched or\n"
     "changed), 3 finished but some files or folders could not be read or rewritten (see the\n"
-    "log's error entries) or the log could not be saved afterwards, 130 stopped.\n";
+    "log's error entries) or the log could not be saved afterwards, 130 stopped.\n"
+    "A replacing run keeps a journal in $XDG_STATE_HOME/trovix/undo (default\n"
+    "~/.local/state/trovix/undo; the last 20 runs, at most 2 GiB of old content). --undo\n"
+    "exits 0 when every file was restored, 1 when there is nothing to undo, 2 when the\n"
+    "journal is refused (damaged, another user's, its run still going), 3 when some files\n"
+    "were changed since the run or could not be restored.\n";
 
 std::string VersionText() {
   return std::to_string(trovix::VersionMajor) + "." + std::to_string(trovix::VersionMinor) + ".0." +
@@ -62,6 +74,7 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, trovix::RunOptio
   std::vector<std::string> positional;
   bool optionsEnded = false;
   bool badUsage = false;
+  int runOptions = 0;  // options of a run, which an undo does not take
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -91,10 +104,12 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, trovix::RunOptio
       if (!text) break;
       request.Replace = true;
       request.ReplaceText = *text;
+      ++runOptions;
     } else if (arg == "--log") {
       const auto file = value("--log");
       if (!file) break;
       request.LogFile = *file;
+      ++runOptions;
     } else if (arg == "--diff") {
       const auto file = value("--diff");
       if (!file) break;
@@ -104,19 +119,34 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, trovix::RunOptio
         break;
       }
       options.DiffPath = *file;
+      ++runOptions;
     } else if (arg == "--dry-run") {
       options.DryRun = true;
+      ++runOptions;
     } else if (arg == "--subdirs") {
       request.IncludeSubfolders = true;
+      ++runOptions;
     } else if (arg == "--ignore-case") {
       request.IgnoreCase = true;
+      ++runOptions;
     } else if (arg == "--silent") {
       request.Silent = true;
+      ++runOptions;
+    } else if (arg == "--undo") {
+      request.Undo = true;
+    } else if (arg == "--no-undo") {
+      request.NoUndo = true;
+      ++runOptions;
     } else {
       std::cerr << "trovix-cli: unknown option " << arg << "\n";
       badUsage = true;
       break;
     }
+  }
+  if (request.Undo && !badUsage) {
+    if (positional.empty() && runOptions == 0) return request;
+    std::cerr << "trovix-cli: --undo takes no other option or argument\n";
+    badUsage = true;
   }
   // A dry run and a diff are of a replacing run.
   if (!badUsage && !request.Replace && (options.DryRun || !options.DiffPath.empty())) {
@@ -157,6 +187,35 @@ std::optional<trovix::ErrorInfo> DiffFileProblem(const std::string& path) {
 
 void OnInterrupt(int) { CliHost::interrupted = 1; }
 
+// Undoes the latest replacing run of this user; its log goes to standard output.
+int UndoLatestRun() {
+  const std::string undoFolder = trovix::DefaultUndoFolder();
+  const trovix::UndoLookup lookup = trovix::FindLatestUndo(undoFolder);
+  switch (lookup.Result) {
+    case trovix::UndoLookup::Status::Nothing:
+      std::cerr << "trovix-cli: nothing to undo (no replacing run left in " << undoFolder << ")\n";
+      return NothingFound;
+    case trovix::UndoLookup::Status::Refused:
+    case trovix::UndoLookup::Status::Busy:
+      std::cerr << "trovix-cli: " << lookup.Problem << "\n";
+      return Refused;
+    case trovix::UndoLookup::Status::Found:
+      break;
+  }
+  const trovix::UndoReport report = trovix::UndoJournalRun(lookup.Journal.Folder);
+  if (report.Result != trovix::UndoLookup::Status::Found) {
+    std::cerr << "trovix-cli: " << (report.Problem.empty() ? "nothing to undo" : report.Problem) << "\n";
+    return report.Result == trovix::UndoLookup::Status::Nothing ? NothingFound : Refused;
+  }
+  std::string text = trovix::UndoLogText(report);
+  std::string lf;
+  for (const char c : text) {
+    if (c != '\r') lf.push_back(c);
+  }
+  std::cout << lf << std::flush;
+  return report.Complete() ? Found : SomeFailed;
+}
+
 // Why FOLDER cannot be searched, or nothing when it can.
 std::optional<std::string> FolderProblem(const std::string& folder) {
   struct stat st {};
@@ -180,6 +239,7 @@ int main(int argc, char** argv) {
   trovix::RunOptions options;
   const std::optional<CliRequest> request = ParseArguments(argc, argv, options, exitCode);
   if (!request) return exitCode;
+  if (request->Undo) return UndoLatestRun();
   // Bad input is refused before anything is searched or changed.
   if (const auto problem = FolderProblem(request->Folder)) {
     std::cerr << "trovix-cli: " << request->Folder << ": " << *problem << "\n";
@@ -201,6 +261,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (request->Replace && !request->NoUndo && !options.DryRun && trovix::DefaultUndoFolder().empty()) {
+    std::cerr << "trovix-cli: no folder for the undo journal (neither XDG_STATE_HOME nor HOME is set); "
+                 "pass --no-undo to replace without one\n";
+    return Refused;
+  }
+
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
@@ -210,6 +276,7 @@ int main(int argc, char** argv) {
   CliHost host(*request);
   trovix::ProTimer timer;
   timer.Start();
+  if (request->Replace && !request->NoUndo && !options.DryRun) options.UndoFolder = trovix::DefaultUndoFolder();
   const trovix::RunResult result = trovix::RunSearch(!request->Replace, host, options);
   timer.StopTime();
   host.EndProgress();

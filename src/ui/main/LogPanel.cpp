@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "engine/RunSearch.h"
+#include "engine/UndoRun.h"
 #include "engine/modFileSearch.h"
 #include "log/ActivityLog.h"
 #include "platform/core/ProgramVersion.h"
@@ -77,6 +79,9 @@ LogPanel::LogPanel(QWidget* window, LogPanelWindow& owner, const ImageList* imag
   tbLog_->AddButton(MainKey::Print, MainKey::Print, Picture::Print);
   tbLog_->AddSeparator();
   tbLog_->AddButton(MainKey::Clear, MainKey::Clear);
+  tbLog_->AddSeparator();
+  tbLog_->AddButton(MainKey::Undo, MainKey::Undo, 0, QString::fromUtf8(MainText::UndoToolTip));
+  tbLog_->SetEnabled(MainKey::Undo, false);
   tbLog_->SetEnabled(MainKey::Save, false);
   tbLog_->SetEnabled(MainKey::Print, false);
   connect(tbLog_, &KeyedToolBar::ButtonClick, this, &LogPanel::tbLog_ButtonClick);
@@ -93,6 +98,53 @@ void LogPanel::EnableLogButtons() {
   tbLog_->SetEnabled(MainKey::Print, true);
 }
 
+void LogPanel::SetUndoJournal(std::string folder) {
+  undoJournal_ = std::move(folder);
+  tbLog_->SetEnabled(MainKey::Undo, !undoJournal_.empty());
+}
+
+void LogPanel::UndoClick() {
+  if (undoJournal_.empty() || RunInProgress()) return;
+  MessageBoxService& messages = owner_.Messages();
+  const UndoLookup lookup = ReadUndoJournal(undoJournal_);
+  if (lookup.Result != UndoLookup::Status::Found || lookup.Journal.Undone) {
+    const std::string why = lookup.Result == UndoLookup::Status::Refused ? lookup.Problem
+                            : lookup.Journal.Undone                      ? "It has already been undone."
+                                                                         : "Its journal holds no file.";
+    messages.Show(MessageBoxRequest{.Text = MainText::UndoGone + why,
+                                    .Buttons = MessageButtons::Ok,
+                                    .Icon = MessageIcon::Information,
+                                    .Title = ProgramName});
+    SetUndoJournal({});
+    return;
+  }
+  const std::size_t files = lookup.Journal.Records.size();
+  const std::string question = "Undo the replacement of " + RunTimeText(lookup.Journal.StartedNs) + " in " +
+                               std::to_string(files) + (files == 1 ? " file" : " files") +
+                               "?\r\n\r\nEvery file still as the replacement left it gets its old content back; "
+                               "files changed since are left alone.";
+  if (messages.Show(MessageBoxRequest{.Text = question,
+                                      .Buttons = MessageButtons::YesNo,
+                                      .Title = MainText::UndoTitle,
+                                      .Kind = MessageKind::Confirmation}) != MessageAnswer::Yes) {
+    return;
+  }
+  const UndoReport report = UndoJournalRun(undoJournal_);
+  SetUndoJournal({});
+  if (report.Result != UndoLookup::Status::Found) {
+    messages.Show(MessageBoxRequest{.Text = MainText::UndoGone + report.Problem,
+                                    .Buttons = MessageButtons::Ok,
+                                    .Icon = MessageIcon::Information,
+                                    .Title = ProgramName});
+    return;
+  }
+  std::string entry(LogText::CrLf);
+  entry.append(UndoLogText(report));
+  logBox_.SetSelStart(logBox_.Length());
+  logBox_.SetSelText(entry);
+  owner_.SetOuterHeightTwips(MainLayout::ShownLogHeight);
+}
+
 void LogPanel::cmdShowLog_Click() {
   owner_.SetOuterHeightTwips(owner_.OuterHeightTwips() == MainLayout::ShownLogHeight ? MainLayout::HiddenLogHeight
                                                                                      : MainLayout::ShownLogHeight);
@@ -103,6 +155,8 @@ void LogPanel::tbLog_ButtonClick(const QString& key) {
     if (saveDialog_) SaveLogText(saveDialog_(), logBox_.Text(), owner_.Messages());
   } else if (key == QLatin1String(MainKey::Print)) {
     if (printer_) printer_(*rtbLog_);
+  } else if (key == QLatin1String(MainKey::Undo)) {
+    UndoClick();
   } else if (key == QLatin1String(MainKey::Clear)) {
     ResetLog(logBox_);
     owner_.SetOuterHeightTwips(MainLayout::HiddenLogHeight);

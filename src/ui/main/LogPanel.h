@@ -51,7 +51,7 @@ SaveChoice AskForLogFile(const SaveDialogRunner& runner = RunQtSaveDialog, QWidg
 bool SaveLogText(const SaveChoice& choice, std::string_view text, MessageBoxService& messages);
 
 /// The lower part of the main window: the thin button that shows or hides the
-/// log area, the activity log box and the log toolbar (Save, Print, Clear).
+/// log area, the activity log box and the log toolbar (Save, Print, Clear, Undo).
 class LogPanel : public QObject {
   Q_OBJECT
 
@@ -71,6 +71,11 @@ class LogPanel : public QObject {
   /// Enables "Save" and "Print" (at the normal end of a run; never disabled again).
   void EnableLogButtons();
 
+  /// The journal that "Undo" restores from (empty: Undo disabled). Set after
+  /// each replacing run that kept one.
+  void SetUndoJournal(std::string folder);
+  const std::string& UndoJournal() const { return undoJournal_; }
+
   /// Replaces the save dialog (tests answer it without a screen).
   void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
   /// Replaces the printer (tests print nothing or to a file).
@@ -82,6 +87,10 @@ class LogPanel : public QObject {
   void tbLog_ButtonClick(const QString& key);
 
  private:
+  /// Asks, then gives the files of the last replacing run their old content
+  /// back and appends what was done to the log.
+  void UndoClick();
+
   LogPanelWindow& owner_;
   QPushButton* cmdShowLog_;
   RichTextBox* rtbLog_;
@@ -89,6 +98,7 @@ class LogPanel : public QObject {
   RichTextLogBox logBox_;
   SaveDialog saveDialog_;
   LogPrinter printer_;
+  std::string undoJournal_;
 };
 
 }  // namespace trovix

@@ -37,6 +37,9 @@ inline constexpr const char* SaveDefaultExt = "txt";
 inline constexpr const char* SaveFilter = "Log files (*.log)|*.log";
 inline constexpr const char* SaveFailed = "The activity log could not be saved to ";
 inline constexpr const char* SaveDialogFailed = "The save dialog could not be opened. Error #";
+inline constexpr const char* UndoToolTip = "Give the files of the last replacement their old content back";
+inline constexpr const char* UndoTitle = "Undo";
+inline constexpr const char* UndoGone = "The replacement can no longer be undone:\r\n\r\n";
 
 /// The patterns of the file-type list, in order; the second is selected at start.
 inline constexpr std::array<const char*, 13> FilePatterns = {
@@ -62,6 +65,7 @@ inline constexpr const char* OnTopPicture = "OnTop";
 inline constexpr const char* Save = "Save";
 inline constexpr const char* Print = "Print";
 inline constexpr const char* Clear = "Clear";
+inline constexpr const char* Undo = "Undo";
 }  // namespace MainKey
 
 /// Picture numbers in the toolbars' image list.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "engine/RunSearch.h"
+#include "engine/UndoJournal.h"
 #include "log/ActivityLog.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/ProgramVersion.h"
@@ -231,7 +232,11 @@ void frmMain::RunClick(bool searchOnly) {
   ResetLog(logPanel_->Log());
   if (searchOnly) logBox.LockRepaint(true);
 
-  RunSearch(searchOnly, *host_);
+  RunOptions options;
+  options.UndoFolder = DefaultUndoFolder();
+  const RunResult result = RunSearch(searchOnly, *host_, options);
+  // A replacing run (also a stopped one) that kept a journal can be undone.
+  if (!result.UndoJournal.empty()) logPanel_->SetUndoJournal(result.UndoJournal);
 
   flags_.Paused = false;
   tbMain_->SetCaption(MainKey::Pause, MainKey::Pause);
