@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <memory>
 
 #include "engine/BuildDirectoryList.h"
 #include "engine/DirectoryListFile.h"
+#include "engine/FileWorkers.h"
 #include "engine/modFileSearch.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FileSystem.h"
@@ -14,6 +17,16 @@
 namespace trovix {
 
 namespace {
+
+// How many files a run's workers may be ahead of the file being logged, per worker.
+constexpr std::size_t kFilesAheadPerWorker = 32;
+
+// With workers, the run's own thread lets the window handle its events at least
+// this often, and whenever it moves on to another folder.
+constexpr std::chrono::milliseconds kEventsInterval{5};
+
+// How many folders are listed ahead of the one whose files are handed out.
+constexpr std::size_t kFoldersAhead = 16;
 
 // Only one run at a time: the folder-list file and the window's flags exist once.
 std::atomic<bool> g_runInProgress{false};
@@ -106,6 +119,7 @@ class Run {
     scanOptions_.RootFolder = root_;
     if (!searchOnly_) scanOptions_.Rewritten = &rewritten_;
     scanOptions_.DryRun = options_.DryRun;
+    StartWorkers();
     host_.SetStatusText(RunText::Searching);
 
     // The root's own files; the doubled separator of root + "/" + name is kept.
@@ -127,6 +141,8 @@ class Run {
           break;
       }
     }
+    // The files still with the workers.
+    if (LogFinishedFiles(0) == Step::Stop) return RunOutcome::Stopped;
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
 
     AppendLogSummary(host_.Log(), result_.Counters);
@@ -191,29 +207,136 @@ class Run {
     return true;
   }
 
-  Step SearchFolder(const std::string& folder, const std::string& prefix) {
+  // listed: the folder's listing when it was made ahead (none: it is listed here).
+  Step SearchFolder(const std::string& folder, const std::string& prefix, FolderListing* listed = nullptr) {
+    if (workers_) EventsNow();
     // Each file is opened by its name in the folder as it was listed.
-    const FolderListing listing = ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
-    if (!listing.Ok) return StopProgram(listing.Error, folder) ? Step::Abandon : Step::Next;
-    FileScanOptions options = scanOptions_;
-    options.FolderFd = listing.FolderFd();
+    const FolderListing listing =
+        listed != nullptr ? std::move(*listed) : ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
+    if (!listing.Ok) {
+      // The box comes after the files before this folder are logged, as it would on one thread.
+      if (LogFinishedFiles(0) == Step::Stop) return Step::Stop;
+      return StopProgram(listing.Error, folder) ? Step::Abandon : Step::Next;
+    }
     RunFlags& flags = host_.Flags();
-    for (const std::string& name : listing.Names) {
-      if (flags.StopRequested) return Step::Stop;
-      const std::string filePath = prefix + name;
-      host_.FileStarted(filePath);
-      const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, options)
-                                              : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, options);
-      LogFileResult(host_.Log(), result_.Counters, result, filePath, host_.FolderPath(), LastError(),
-                    result == -1 ? host_.DateTimeStamp() : std::string());
-      if (result == -1) ++result_.FailedFiles;
-      SharedRunCounters() = result_.Counters;  // the window's view, as each file is logged
-      while (flags.Paused) {
-        if (flags.StopRequested) return Step::Stop;
-        host_.WaitForEvents();
+    for (std::size_t i = 0; i < listing.Names.size(); ++i) {
+      if (workers_) {
+        // The file goes to the workers once there is room ahead of the file being logged.
+        if (LogFinishedFiles(workers_->Capacity() - 1) == Step::Stop) return Step::Stop;
+        workers_->Add(MakeTask(prefix + listing.Names[i], listing, i));
+        continue;
       }
+      if (flags.StopRequested) return Step::Stop;
+      const std::unique_ptr<FileTask> task = MakeTask(prefix + listing.Names[i], listing, i);
+      host_.FileStarted(task->Path);
+      DoFile(*task);
+      LogFile(*task);
+      if (!PauseWait()) return Step::Stop;
     }
     return Step::Next;
+  }
+
+  // One file's work, as a task that may run on a worker.
+  std::unique_ptr<FileTask> MakeTask(std::string filePath, const FolderListing& listing, std::size_t index) const {
+    auto task = std::make_unique<FileTask>();
+    task->Path = std::move(filePath);
+    task->Options = scanOptions_;
+    task->Options.FolderFd = listing.FolderFd();
+    task->Folder = listing.Folder;
+    if (workers_) {
+      // A worker never runs the window's events: the run's own thread does, between results.
+      task->Options.ProcessEvents = nullptr;
+      // A link may lead to a file that another name of the run rewrites too: it is
+      // rewritten alone, so that whichever path comes first in the log rewrites the file.
+      task->Barrier = !searchOnly_ && listing.Links[index];
+    }
+    return task;
+  }
+
+  // Counts or replaces; on a worker, or on the run's own thread with one thread.
+  void DoFile(FileTask& task) const {
+    task.Result = searchOnly_ ? CountInFile(findText_, task.Path, compareMode_, task.Options)
+                              : ReplaceInFile(findText_, replaceText_, task.Path, compareMode_, task.Options);
+    if (task.Result == -1) task.Error = LastError();
+  }
+
+  // The file's line or error entry, and the counters; on the run's own thread, in log order.
+  void LogFile(FileTask& task) {
+    LogFileResult(host_.Log(), result_.Counters, task.Result, task.Path, host_.FolderPath(), task.Error,
+                  task.Result == -1 ? host_.DateTimeStamp() : std::string());
+    if (task.Result == -1) ++result_.FailedFiles;
+    SharedRunCounters() = result_.Counters;  // the window's view, as each file is logged
+  }
+
+  // Holds the run while it is paused; false when a Stop came meanwhile.
+  bool PauseWait() {
+    RunFlags& flags = host_.Flags();
+    if (!flags.Paused) return true;
+    if (workers_) workers_->Hold(true);
+    while (flags.Paused) {
+      if (flags.StopRequested) return false;
+      host_.WaitForEvents();
+    }
+    if (workers_) workers_->Hold(false);
+    return true;
+  }
+
+  void StartWorkers() {
+    const int threads = std::min(options_.Threads, MaxWorkerThreads);
+    if (threads <= 1) return;
+    workers_ = std::make_unique<FileWorkers>(threads, kFilesAheadPerWorker * static_cast<std::size_t>(threads),
+                                             [this](FileTask& task) { DoFile(task); });
+    lastEvents_ = std::chrono::steady_clock::now();
+  }
+
+  void EventsNow() {
+    host_.ProcessPendingEvents();
+    lastEvents_ = std::chrono::steady_clock::now();
+  }
+
+  void EventsOnTime() {
+    if (std::chrono::steady_clock::now() - lastEvents_ >= kEventsInterval) EventsNow();
+  }
+
+  // With workers: logs the files that are done, in order, and waits for them
+  // until no more than `keep` are pending. Stop and Pause are seen here, between
+  // files. Stop when a Stop ended the run (its started files logged).
+  Step LogFinishedFiles(std::size_t keep) {
+    if (!workers_) return Step::Next;
+    RunFlags& flags = host_.Flags();
+    while (true) {
+      if (flags.StopRequested) return StopFiles();
+      if (flags.Paused && !PauseWait()) return StopFiles();
+      const bool mustWait = workers_->Pending() > keep;
+      std::unique_ptr<FileTask> task = workers_->TakeDone(mustWait ? kEventsInterval : std::chrono::milliseconds(0));
+      if (!task) {
+        if (!mustWait) return Step::Next;
+        EventsOnTime();
+        continue;
+      }
+      host_.FileStarted(task->Path);
+      LogFile(*task);
+      EventsOnTime();
+    }
+  }
+
+  // A Stop with workers: no file starts any more. A search drops the files not
+  // yet logged; a replacing run waits for every file that has started (it may
+  // have been rewritten) and logs it, so that the log shows every file changed.
+  Step StopFiles() {
+    const std::size_t started = workers_->StopStarting();
+    if (searchOnly_) return Step::Stop;
+    for (std::size_t i = 0; i < started;) {
+      std::unique_ptr<FileTask> task = workers_->TakeDone(kEventsInterval);
+      if (!task) {
+        EventsOnTime();
+        continue;
+      }
+      host_.FileStarted(task->Path);
+      LogFile(*task);
+      ++i;
+    }
+    return Step::Stop;
   }
 
   Step WalkListedFolders() {
@@ -224,17 +347,43 @@ class Run {
     const int fd = listReadBack_;
     listReadBack_ = -1;
     if (!reader.Adopt(fd, error)) {
+      if (LogFinishedFiles(0) == Step::Stop) return Step::Stop;
       return StopProgram(error, listPath_) ? Step::Abandon : Step::Next;
     }
+    if (workers_) return WalkListedFoldersAhead(reader);
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
       error = ErrorInfo{};
       const std::optional<std::string> folder = reader.NextLine(error);
       if (!folder) {
-        if (error.Number != 0 && StopProgram(error, listPath_)) return Step::Abandon;
-        return Step::Next;
+        if (error.Number == 0) return Step::Next;
+        if (LogFinishedFiles(0) == Step::Stop) return Step::Stop;
+        return StopProgram(error, listPath_) ? Step::Abandon : Step::Next;
       }
       const Step step = SearchFolder(*folder, *folder + "/");
+      if (step != Step::Next) return step;
+    }
+  }
+
+  // With workers: the folders are listed on a thread of their own, ahead of
+  // the folder whose files are handed to the workers.
+  Step WalkListedFoldersAhead(DirectoryListReader& reader) {
+    FolderLister lister(kFoldersAhead, pattern_, [&reader](ErrorInfo& error) { return reader.NextLine(error); });
+    while (true) {
+      if (host_.Flags().StopRequested) return Step::Next;
+      std::optional<FolderLister::Item> item = lister.Take(kEventsInterval);
+      if (!item) {
+        // Meanwhile the files that are done are logged.
+        if (LogFinishedFiles(workers_->Capacity()) == Step::Stop) return Step::Stop;
+        EventsOnTime();
+        continue;
+      }
+      if (item->End) {
+        if (item->ReadError.Number == 0) return Step::Next;
+        if (LogFinishedFiles(0) == Step::Stop) return Step::Stop;
+        return StopProgram(item->ReadError, listPath_) ? Step::Abandon : Step::Next;
+      }
+      const Step step = SearchFolder(item->Folder, item->Folder + "/", &item->Listing);
       if (step != Step::Next) return step;
     }
   }
@@ -252,6 +401,9 @@ class Run {
   RewrittenFiles rewritten_;
   RunResult result_;
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
+  std::chrono::steady_clock::time_point lastEvents_;
+  // Last, so that the workers are gone before what their files use.
+  std::unique_ptr<FileWorkers> workers_;
 };
 
 }  // namespace

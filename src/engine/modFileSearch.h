@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,12 +30,20 @@ using PendingEvents = std::function<void()>;
 /// leads to one of them (a link to a file the run already rewrote) must not
 /// rewrite it again: with a replacement that holds the search text, that would
 /// replace the replacement.
+/// Safe to share between the threads that rewrite a run's files.
 class RewrittenFiles {
  public:
-  bool Contains(std::uint64_t device, std::uint64_t inode) const { return files_.contains({device, inode}); }
-  void Add(std::uint64_t device, std::uint64_t inode) { files_.insert({device, inode}); }
+  bool Contains(std::uint64_t device, std::uint64_t inode) const {
+    const std::lock_guard lock(mutex_);
+    return files_.contains({device, inode});
+  }
+  void Add(std::uint64_t device, std::uint64_t inode) {
+    const std::lock_guard lock(mutex_);
+    files_.insert({device, inode});
+  }
 
  private:
+  mutable std::mutex mutex_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
 };
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/cli/CliHost.h"
+#include "engine/FileWorkers.h"
 #include "engine/RunSearch.h"
 #include "engine/modFileSearch.h"
 #include "platform/core/ErrorNumbers.h"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "  --ignore-case    compare letters without regard to case\n"
     "  --silent         replace without asking for confirmation\n"
     "  --log FILE       also save the activity log to FILE (CR LF line ends)\n"
+    "  --threads N      work on N files at a time (1 to 256; default: one per processor);\n"
+    "                   the log is the same whatever N is\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "  --               end of options (for names beginning with '-')\n"
@@ -53,8 +56,16 @@ std::string VersionText() {
          std::to_string(trovix::VersionRevision);
 }
 
+// The value of --threads: a whole number from 1 to the most workers a run starts.
+std::optional<int> ThreadCount(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int value = std::stoi(text);
+  if (value < 1 || value > trovix::MaxWorkerThreads) return std::nullopt;
+  return value;
+}
+
 // Parses the arguments; nothing when the run should not start (exit code set).
-std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
+std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode, trovix::RunOptions& options) {
   CliRequest request;
   std::vector<std::string> positional;
   bool optionsEnded = false;
@@ -92,6 +103,17 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode) {
       const auto file = value("--log");
       if (!file) break;
       request.LogFile = *file;
+    } else if (arg == "--threads") {
+      const auto text = value("--threads");
+      if (!text) break;
+      const std::optional<int> threads = ThreadCount(*text);
+      if (!threads) {
+        std::cerr << "trovix-cli: --threads needs a whole number from 1 to " << trovix::MaxWorkerThreads << ", not "
+                  << *text << "\n";
+        badUsage = true;
+        break;
+      }
+      options.Threads = *threads;
     } else if (arg == "--subdirs") {
       request.IncludeSubfolders = true;
     } else if (arg == "--ignore-case") {
@@ -139,7 +161,9 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   int exitCode = Refused;
-  const std::optional<CliRequest> request = ParseArguments(argc, argv, exitCode);
+  trovix::RunOptions options;
+  options.Threads = trovix::UsableProcessorCount();
+  const std::optional<CliRequest> request = ParseArguments(argc, argv, exitCode, options);
   if (!request) return exitCode;
   // Bad input is refused before anything is searched or changed.
   if (const auto problem = FolderProblem(request->Folder)) {
@@ -164,7 +188,7 @@ int main(int argc, char** argv) {
   CliHost host(*request);
   trovix::ProTimer timer;
   timer.Start();
-  const trovix::RunResult result = trovix::RunSearch(!request->Replace, host);
+  const trovix::RunResult result = trovix::RunSearch(!request->Replace, host, options);
   timer.StopTime();
   host.EndProgress();
 
