@@ -18,7 +18,7 @@ int UsableProcessorCount() {
 }
 
 FileWorkers::FileWorkers(int threads, std::size_t ahead, Work work)
-    : ahead_(ahead > 0 ? ahead : 1), work_(std::move(work)) {
+    : ahead_(ahead > 0 ? ahead : 1), work_(std::move(work)), ring_(ahead_) {
   const int count = threads < 1 ? 1 : threads > MaxWorkerThreads ? MaxWorkerThreads : threads;
   threads_.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
@@ -33,27 +33,46 @@ FileWorkers::~FileWorkers() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::size_t FileWorkers::Pending() const {
-  const std::lock_guard lock(mutex_);
-  return slots_.size();
-}
-
 void FileWorkers::Add(std::unique_ptr<FileTask> task) {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
-    slots_.push_back(Slot{.Task = std::move(task)});
+    Slot& slot = ring_[added_ % ahead_];
+    slot.Task = std::move(task);
+    slot.Done.store(false, std::memory_order_relaxed);
+    ++added_;
+    // Idle workers are woken for a few tasks at a time rather than for each one:
+    // a wake-up costs about as much as a small file. Before the run's thread
+    // waits for anything, it wakes them for whatever is left (Flush).
+    wake = idle_ > 0 && added_ - nextStart_ >= kWakeBatch;
   }
-  startable_.notify_one();
+  if (wake) startable_.notify_all();
+}
+
+void FileWorkers::Flush() {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    wake = idle_ > 0 && CanStart();
+  }
+  if (wake) startable_.notify_all();
 }
 
 std::unique_ptr<FileTask> FileWorkers::TakeDone(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  const auto frontDone = [this] { return !slots_.empty() && slots_.front().Now == State::Done; };
-  if (!frontDone() && (timeout.count() <= 0 || !done_.wait_for(lock, timeout, frontDone))) return nullptr;
-  std::unique_ptr<FileTask> task = std::move(slots_.front().Task);
-  slots_.pop_front();
-  --nextStart_;  // the oldest task was done, so it had started
-  return task;
+  if (taken_ == added_) return nullptr;
+  Slot& slot = ring_[taken_ % ahead_];
+  if (!slot.Done.load(std::memory_order_acquire)) {
+    if (timeout.count() <= 0) return nullptr;
+    std::unique_lock lock(mutex_);
+    if (idle_ > 0 && CanStart()) startable_.notify_all();
+    takerWaiting_ = true;
+    const bool done = done_.wait_for(lock, timeout, [&slot] { return slot.Done.load(std::memory_order_relaxed); });
+    takerWaiting_ = false;
+    if (!done) return nullptr;
+  }
+  // A task that is done is no longer touched by its worker.
+  ++taken_;
+  return std::move(slot.Task);
 }
 
 void FileWorkers::Hold(bool held) {
@@ -68,37 +87,40 @@ void FileWorkers::Hold(bool held) {
 std::size_t FileWorkers::StopStarting() {
   const std::lock_guard lock(mutex_);
   stopped_ = true;
-  return nextStart_;
+  return static_cast<std::size_t>(nextStart_ - taken_);
 }
 
 bool FileWorkers::CanStart() const {
-  if (held_ || stopped_ || nextStart_ >= slots_.size() || barrierRunning_) return false;
+  if (held_ || stopped_ || nextStart_ >= added_ || barrierRunning_) return false;
   // A barrier waits for every earlier task to be done.
-  return !slots_[nextStart_].Task->Barrier || running_ == 0;
+  return !ring_[nextStart_ % ahead_].Task->Barrier || running_ == 0;
 }
 
 void FileWorkers::Serve() {
   std::unique_lock lock(mutex_);
   while (true) {
-    startable_.wait(lock, [this] { return stopped_ || CanStart(); });
+    if (!stopped_ && !CanStart()) {
+      ++idle_;
+      startable_.wait(lock, [this] { return stopped_ || CanStart(); });
+      --idle_;
+    }
     if (stopped_) return;
-    Slot& slot = slots_[nextStart_++];
-    slot.Now = State::Running;
+    Slot& slot = ring_[nextStart_++ % ahead_];
     ++running_;
-    const bool barrier = slot.Task->Barrier;
-    if (barrier) barrierRunning_ = true;
     FileTask& task = *slot.Task;
+    const bool barrier = task.Barrier;
+    if (barrier) barrierRunning_ = true;
     // Another worker may start the next task meanwhile.
-    if (CanStart()) startable_.notify_one();
+    if (idle_ > 0 && CanStart()) startable_.notify_one();
     lock.unlock();
     work_(task);
     lock.lock();
-    slot.Now = State::Done;
     --running_;
     if (barrier) barrierRunning_ = false;
-    done_.notify_one();
+    slot.Done.store(true, std::memory_order_release);
+    if (takerWaiting_) done_.notify_one();
     // A barrier that waited for this task, or the tasks that waited for this barrier, may start now.
-    if (barrier || running_ == 0) startable_.notify_all();
+    if ((barrier || running_ == 0) && idle_ > 0) startable_.notify_all();
   }
 }
 
@@ -116,11 +138,18 @@ FolderLister::~FolderLister() {
 
 std::optional<FolderLister::Item> FolderLister::Take(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  if (!ready_.wait_for(lock, timeout, [this] { return !items_.empty(); })) return std::nullopt;
+  if (items_.empty()) {
+    takerWaiting_ = true;
+    const bool ready = ready_.wait_for(lock, timeout, [this] { return !items_.empty(); });
+    takerWaiting_ = false;
+    if (!ready) return std::nullopt;
+  }
   Item item = std::move(items_.front());
   items_.pop_front();
+  // The lister goes on once half its room is free, not for every folder taken.
+  const bool wake = listerWaiting_ && items_.size() <= ahead_ / 2;
   lock.unlock();
-  room_.notify_one();
+  if (wake) room_.notify_one();
   return item;
 }
 
@@ -128,7 +157,9 @@ void FolderLister::Serve() {
   while (true) {
     {
       std::unique_lock lock(mutex_);
+      listerWaiting_ = true;
       room_.wait(lock, [this] { return stopped_ || items_.size() < ahead_; });
+      listerWaiting_ = false;
       if (stopped_) return;
     }
     Item item;
@@ -139,11 +170,13 @@ void FolderLister::Serve() {
     } else {
       item.End = true;
     }
+    bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       items_.push_back(std::move(item));
+      wake = takerWaiting_;
     }
-    ready_.notify_one();
+    if (wake) ready_.notify_one();
     if (!folder) return;
   }
 }

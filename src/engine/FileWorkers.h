@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -65,14 +66,17 @@ class FileWorkers {
   FileWorkers(const FileWorkers&) = delete;
   FileWorkers& operator=(const FileWorkers&) = delete;
 
-  /// Tasks handed in and not yet taken back.
-  std::size_t Pending() const;
+  /// Tasks handed in and not yet taken back. Add, TakeDone and Pending are
+  /// called by one thread, the one that hands the tasks in.
+  std::size_t Pending() const { return static_cast<std::size_t>(added_ - taken_); }
   std::size_t Capacity() const { return ahead_; }
   /// Hands in the next task (Pending() must be below Capacity()).
   void Add(std::unique_ptr<FileTask> task);
   /// The oldest task once it is done, taken out; waits at most timeout for it
   /// (none: it is not done by then, or nothing is pending).
   std::unique_ptr<FileTask> TakeDone(std::chrono::milliseconds timeout);
+  /// Wakes idle workers for the tasks handed in that have not started.
+  void Flush();
   /// While held, the workers start no task (those in hand carry on).
   void Hold(bool held);
   /// From now on no task starts; returns how many of the pending tasks have
@@ -80,10 +84,9 @@ class FileWorkers {
   std::size_t StopStarting();
 
  private:
-  enum class State { Waiting, Running, Done };
   struct Slot {
     std::unique_ptr<FileTask> Task;
-    State Now = State::Waiting;
+    std::atomic<bool> Done{false};
   };
 
   bool CanStart() const;
@@ -91,16 +94,24 @@ class FileWorkers {
 
   const std::size_t ahead_;
   const Work work_;
+  // The pending tasks, in a ring: task number n is in ring_[n % ahead_].
+  std::vector<Slot> ring_;
+  std::uint64_t taken_ = 0;  // tasks taken back (the run's own thread only)
   mutable std::mutex mutex_;
   std::condition_variable startable_;  // a worker may start a task
-  std::condition_variable done_;       // a task is done
-  std::deque<Slot> slots_;             // pending tasks, oldest first (references stay valid)
-  std::size_t nextStart_ = 0;          // the index in slots_ of the first task not started
+  std::condition_variable done_;       // the oldest task is done
+  // Below: under mutex_ (added_ is written by the run's own thread only).
+  std::uint64_t added_ = 0;
+  std::uint64_t nextStart_ = 0;
   std::size_t running_ = 0;
+  int idle_ = 0;  // workers waiting for a task
   bool barrierRunning_ = false;
   bool held_ = false;
   bool stopped_ = false;
+  bool takerWaiting_ = false;
   std::vector<std::thread> threads_;
+
+  static constexpr std::uint64_t kWakeBatch = 4;
 };
 
 /// Lists a run's folders on a thread of its own, a bounded number of them ahead
@@ -138,6 +149,8 @@ class FolderLister {
   std::condition_variable ready_;
   std::deque<Item> items_;
   bool stopped_ = false;
+  bool takerWaiting_ = false;
+  bool listerWaiting_ = false;
   std::thread thread_;
 };
 

@@ -142,6 +142,7 @@ class Run {
       }
     }
     // The files still with the workers.
+    if (workers_) workers_->Flush();
     if (LogFinishedFiles(0) == Step::Stop) return RunOutcome::Stopped;
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
 
@@ -221,8 +222,12 @@ class Run {
     RunFlags& flags = host_.Flags();
     for (std::size_t i = 0; i < listing.Names.size(); ++i) {
       if (workers_) {
-        // The file goes to the workers once there is room ahead of the file being logged.
-        if (LogFinishedFiles(workers_->Capacity() - 1) == Step::Stop) return Step::Stop;
+        // The file goes to the workers once there is room ahead of the file being logged;
+        // when there is none, the run waits until half the room is free, not file by file.
+        if (workers_->Pending() >= workers_->Capacity() && LogFinishedFiles(workers_->Capacity() / 2) == Step::Stop) {
+          return Step::Stop;
+        }
+        if (LogFinishedFiles(workers_->Capacity()) == Step::Stop) return Step::Stop;
         workers_->Add(MakeTask(prefix + listing.Names[i], listing, i));
         continue;
       }
@@ -371,6 +376,7 @@ class Run {
     FolderLister lister(kFoldersAhead, pattern_, [&reader](ErrorInfo& error) { return reader.NextLine(error); });
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
+      workers_->Flush();
       std::optional<FolderLister::Item> item = lister.Take(kEventsInterval);
       if (!item) {
         // Meanwhile the files that are done are logged.
