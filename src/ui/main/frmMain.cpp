@@ -223,7 +223,7 @@ void frmMain::RunClick(bool searchOnly) {
   ResetLog(logPanel_->Log());
   if (searchOnly) logBox.LockRepaint(true);
 
-  RunSearch(searchOnly, *host_);
+  RunSearch(searchOnly, *host_, host_->Options());
 
   flags_.Paused = false;
   tbMain_->SetCaption(MainKey::Pause, MainKey::Pause);
