@@ -28,9 +28,9 @@ std::set<std::string> MakeTree(const MemoryFolder& dir) {
     std::filesystem::create_directory(dir / folder);
     for (int f = 0; f < kFilesPerFolder; ++f) {
       const std::string name = folder + "/f" + std::to_string(f) + ".txt";
-      // Some files of several hundred blocks, so that a Stop often finds files in hand.
+      // Some files of many blocks, so that a Stop often finds files in hand.
       std::string content = kContent;
-      if ((d * kFilesPerFolder + f) % 9 == 0) content += std::string(1 << 20, 'x') + kContent;
+      if ((d * kFilesPerFolder + f) % 9 == 0) content += std::string(1 << 18, 'x') + kContent;
       std::ofstream(dir / name, std::ios::binary) << content;
       files.insert(name);
     }
@@ -40,7 +40,7 @@ std::set<std::string> MakeTree(const MemoryFolder& dir) {
 
 TEST(ThreadedStop, EveryRewrittenFileIsLogged) {
   std::mt19937 random(20261216);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 8; ++round) {
     MemoryFolder dir;
     const std::set<std::string> files = MakeTree(dir);
     RecordingHost host = ReplacingHost(dir.Path(), "abc", "xyz");

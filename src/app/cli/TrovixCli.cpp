@@ -46,7 +46,8 @@ constexpr const char* kUsage =
     "  --               end of options (for names beginning with '-')\n"
     "\n"
     "The activity log goes to standard output. A replacing run asks for confirmation on\n"
-    "the terminal unless --silent is given. Ctrl-C stops the run after the current file.\n"
+    "the terminal unless --silent is given. Ctrl-C stops the run after the files in hand\n"
+    "(a replacing run logs every file it has rewritten).\n"
     "Exit status: 0 found, 1 nothing found, 2 refused or bad input (nothing searched or\n"
     "changed), 3 finished but some files or folders could not be read or rewritten (see the\n"
     "log's error entries) or the log could not be saved afterwards, 130 stopped.\n";
