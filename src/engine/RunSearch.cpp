@@ -248,6 +248,8 @@ class Run {
     task->Options = scanOptions_;
     task->Options.FolderFd = listing.FolderFd();
     task->Folder = listing.Folder;
+    // A per-file receiver of the changes is made here: task->Changes, and
+    // task->Options.Changes pointing at it.
     if (workers_) {
       // A worker never runs the window's events: the run's own thread does, between results.
       task->Options.ProcessEvents = nullptr;
@@ -267,6 +269,7 @@ class Run {
 
   // The file's line or error entry, and the counters; on the run's own thread, in log order.
   void LogFile(FileTask& task) {
+    // The file's own receiver of the changes (task.Changes) is handed on here, as its line is logged.
     LogFileResult(host_.Log(), result_.Counters, task.Result, task.Path, host_.FolderPath(), task.Error,
                   task.Result == -1 ? host_.DateTimeStamp() : std::string());
     if (task.Result == -1) ++result_.FailedFiles;
