@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace trovix {
@@ -58,17 +59,22 @@ void FileWorkers::Flush() {
   if (wake) startable_.notify_all();
 }
 
-std::unique_ptr<FileTask> FileWorkers::TakeDone(std::chrono::milliseconds timeout) {
+std::unique_ptr<FileTask> FileWorkers::TakeDone(std::chrono::milliseconds timeout, std::size_t depth) {
   if (taken_ == added_) return nullptr;
   Slot& slot = ring_[taken_ % ahead_];
   if (!slot.Done.load(std::memory_order_acquire)) {
     if (timeout.count() <= 0) return nullptr;
+    // Waiting for the depth-th oldest task rather than the oldest: the tasks
+    // before it are then mostly done too, and the taker wakes once for them all.
+    const std::uint64_t awaited = taken_ + std::clamp<std::uint64_t>(depth, 1, added_ - taken_) - 1;
+    Slot& last = ring_[awaited % ahead_];
     std::unique_lock lock(mutex_);
     if (idle_ > 0 && CanStart()) startable_.notify_all();
+    awaited_ = awaited;
     takerWaiting_ = true;
-    const bool done = done_.wait_for(lock, timeout, [&slot] { return slot.Done.load(std::memory_order_relaxed); });
+    done_.wait_for(lock, timeout, [&last] { return last.Done.load(std::memory_order_relaxed); });
     takerWaiting_ = false;
-    if (!done) return nullptr;
+    if (!slot.Done.load(std::memory_order_relaxed)) return nullptr;
   }
   // A task that is done is no longer touched by its worker.
   ++taken_;
@@ -105,7 +111,8 @@ void FileWorkers::Serve() {
       --idle_;
     }
     if (stopped_) return;
-    Slot& slot = ring_[nextStart_++ % ahead_];
+    const std::uint64_t number = nextStart_++;
+    Slot& slot = ring_[number % ahead_];
     ++running_;
     FileTask& task = *slot.Task;
     const bool barrier = task.Barrier;
@@ -118,7 +125,7 @@ void FileWorkers::Serve() {
     --running_;
     if (barrier) barrierRunning_ = false;
     slot.Done.store(true, std::memory_order_release);
-    if (takerWaiting_) done_.notify_one();
+    if (takerWaiting_ && number == awaited_) done_.notify_one();
     // A barrier that waited for this task, or the tasks that waited for this barrier, may start now.
     if ((barrier || running_ == 0) && idle_ > 0) startable_.notify_all();
   }

@@ -73,8 +73,9 @@ class FileWorkers {
   /// Hands in the next task (Pending() must be below Capacity()).
   void Add(std::unique_ptr<FileTask> task);
   /// The oldest task once it is done, taken out; waits at most timeout for it
-  /// (none: it is not done by then, or nothing is pending).
-  std::unique_ptr<FileTask> TakeDone(std::chrono::milliseconds timeout);
+  /// (none: it is not done by then, or nothing is pending). When it must wait,
+  /// it waits for the depth oldest tasks (at least the oldest) to be done.
+  std::unique_ptr<FileTask> TakeDone(std::chrono::milliseconds timeout, std::size_t depth = 1);
   /// Wakes idle workers for the tasks handed in that have not started.
   void Flush();
   /// While held, the workers start no task (those in hand carry on).
@@ -109,6 +110,7 @@ class FileWorkers {
   bool held_ = false;
   bool stopped_ = false;
   bool takerWaiting_ = false;
+  std::uint64_t awaited_ = 0;  // the task the taker waits for
   std::vector<std::thread> threads_;
 
   static constexpr std::uint64_t kWakeBatch = 4;

@@ -19,14 +19,14 @@ namespace trovix {
 namespace {
 
 // How many files a run's workers may be ahead of the file being logged, per worker.
-constexpr std::size_t kFilesAheadPerWorker = 32;
+constexpr std::size_t kFilesAheadPerWorker = 256;
 
 // With workers, the run's own thread lets the window handle its events at least
 // this often, and whenever it moves on to another folder.
 constexpr std::chrono::milliseconds kEventsInterval{5};
 
 // How many folders are listed ahead of the one whose files are handed out.
-constexpr std::size_t kFoldersAhead = 16;
+constexpr std::size_t kFoldersAhead = 64;
 
 // Only one run at a time: the folder-list file and the window's flags exist once.
 std::atomic<bool> g_runInProgress{false};
@@ -315,8 +315,10 @@ class Run {
     while (true) {
       if (flags.StopRequested) return StopFiles();
       if (flags.Paused && !PauseWait()) return StopFiles();
-      const bool mustWait = workers_->Pending() > keep;
-      std::unique_ptr<FileTask> task = workers_->TakeDone(mustWait ? kEventsInterval : std::chrono::milliseconds(0));
+      const std::size_t pending = workers_->Pending();
+      const bool mustWait = pending > keep;
+      std::unique_ptr<FileTask> task = mustWait ? workers_->TakeDone(kEventsInterval, pending - keep)
+                                                : workers_->TakeDone(std::chrono::milliseconds(0));
       if (!task) {
         if (!mustWait) return Step::Next;
         EventsOnTime();
