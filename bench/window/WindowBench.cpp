@@ -28,8 +28,8 @@
 #include "engine/RunSearch.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/MessageBoxService.h"
-#include "ui/main/SettingsFrame.h"
 #include "ui/main/MainRunHost.h"
+#include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
 
 namespace {

@@ -132,7 +132,10 @@ void FileWorkers::Serve() {
 }
 
 FolderLister::FolderLister(std::size_t ahead, std::string pattern, NextFolder next)
-    : ahead_(ahead > 0 ? ahead : 1), pattern_(std::move(pattern)), next_(std::move(next)), thread_([this] { Serve(); }) {}
+    : ahead_(ahead > 0 ? ahead : 1),
+      pattern_(std::move(pattern)),
+      next_(std::move(next)),
+      thread_([this] { Serve(); }) {}
 
 FolderLister::~FolderLister() {
   {

@@ -30,7 +30,7 @@ using test::TempFolder;
 // A tree described apart from any folder, so that the same tree can be made in several.
 struct TreePlan {
   std::vector<std::string> folders;
-  std::map<std::string, std::string> files;  // relative path, content
+  std::map<std::string, std::string> files;                    // relative path, content
   std::vector<std::pair<std::string, std::string>> symlinks;   // link, the file it leads to (both relative)
   std::vector<std::pair<std::string, std::string>> hardLinks;  // new name, existing file
   std::vector<std::string> readOnly;
@@ -143,8 +143,8 @@ TEST(ThreadedRunDifferential, SameLogCountersAndFilesAsOneThread) {
         EXPECT_GE(one.failedFiles, 1) << "the file whose reads fail";
         for (const int threads : {2, 8}) {
           const Outcome many = RunOn(plan, searchOnly, ignoreCase, threads);
-          const std::string what = "seed " + std::to_string(seed) + (searchOnly ? " search" : " replace") +
-                                   " ignore " + std::to_string(ignoreCase) + " threads " + std::to_string(threads);
+          const std::string what = "seed " + std::to_string(seed) + (searchOnly ? " search" : " replace") + " ignore " +
+                                   std::to_string(ignoreCase) + " threads " + std::to_string(threads);
           EXPECT_EQ(many.log, one.log) << what;
           EXPECT_EQ(many.counters.TotalMatches, one.counters.TotalMatches) << what;
           EXPECT_EQ(many.counters.FilesMatched, one.counters.FilesMatched) << what;
