@@ -21,6 +21,8 @@ GROUP_TITLES = {
     "replace-rare": "Kernel tree, *.h, replacing a rare word",
     "replace-the": 'Kernel tree, *.h, replacing "the"',
     "undo-the": 'Kernel tree, *.h, undoing the replacement of "the"',
+    "scaling-the": 'Kernel tree, *.h, "the", by worker threads',
+    "scaling-rare": "Kernel tree, *.h, rare word, by worker threads",
 }
 
 
@@ -85,6 +87,21 @@ for path in sorted(OUT.glob("window-*.tsv")):
 if window:
     lines.append("")
 
+# Files per second and the speed-up over one thread, from the scaling groups.
+if (OUT / "scaling-files.txt").exists() and (OUT / "scaling-files.txt").read_text().strip():
+    files = int((OUT / "scaling-files.txt").read_text().strip())
+    cores = (OUT / "scaling-cores.txt").read_text().strip() if (OUT / "scaling-cores.txt").exists() else "?"
+    lines += [f"## Scaling over worker threads ({cores} processors online, {files} files searched)", "",
+              "| Word | Threads | Median ms | Files per second | Speed-up over 1 |", "|---|---:|---:|---:|---:|"]
+    for group, word in (("scaling-the", "the"), ("scaling-rare", "rare")):
+        m = medians.get(group, {})
+        one = m.get("trovix --threads 1")
+        for name, median in m.items():
+            threads = name.split()[-1]
+            speedup = f"{one / median:.2f}" if one else ""
+            lines.append(f"| {word} | {threads} | {median * 1000:.0f} | {files / median:,.0f} | {speedup} |")
+    lines.append("")
+
 for extra in ("counts.txt", "replace-check.txt", "window-skipped.txt"):
     if (OUT / extra).exists():
         lines += [f"`{extra}`:", "", "```", *(OUT / extra).read_text().splitlines(), "```", ""]
@@ -124,20 +141,33 @@ def goal(text, group, tool, limit):
     return f"| {text} | {ratio:.2f}x | {limit:.2f}x | {'met' if ratio <= limit else 'MISSED'} |"
 
 
+def goal_between(text, group, ours, tool, limit):
+    m = medians.get(group, {})
+    if ours not in m or tool not in m:
+        return None
+    ratio = m[ours] / m[tool]
+    return f"| {text} | {ratio:.2f}x | {limit:.2f}x | {'met' if ratio <= limit else 'MISSED'} |"
+
+
 goals = []
+for group in ("search-rare", "search-rare-i", "search-the", "search-the-i", "large-rare", "large-rare-i", "large-the",
+              "large-the-i"):
+    goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs rg -c (both on every processor)", group, "rg -c", 1.0))
+    goals.append(goal_between(f"{GROUP_TITLES[group]}: Trovix --threads 1 vs rg -j1 -c", group, "trovix --threads 1",
+                              "rg -j1 -c", 1.0))
 for group in ("search-rare", "search-rare-i", "search-the", "search-the-i"):
-    goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs rg -j1 -c", group, "rg -j1 -c", 1.0))
-    goals.append(goal(f"{GROUP_TITLES[group]}: Trovix vs the 4 KiB read loop", group, "read loop 4 KiB", 1.15))
+    goals.append(goal_between(f"{GROUP_TITLES[group]}: Trovix --threads 1 vs the 4 KiB read loop", group,
+                              "trovix --threads 1", "read loop 4 KiB", 1.15))
 goals.append(goal("Replacing a rare word: Trovix vs rg -l \\| xargs sed -i", "replace-rare", "rg -l | xargs sed -i", 1.0))
-goals.append(goal('Replacing "the": Trovix vs sd', "replace-the", "sd (all files)", 0.6))
+goals.append(goal('Replacing "the": Trovix vs sd', "replace-the", "sd (all files)", 0.5))
 goals.append(goal('Replacing "the": Trovix with undo vs --no-undo', "replace-the", "trovix --no-undo", 1.1))
 if "trovix --undo" in medians.get("undo-the", {}) and "trovix" in medians.get("replace-the", {}):
     r = medians["undo-the"]["trovix --undo"] / medians["replace-the"]["trovix"]
     goals.append(f'| Undoing the replacement of "the" vs the replacing run | {r:.2f}x | 1.00x | '
                  f"{'met' if r <= 1.0 else 'MISSED'} |")
 for word, r in window.items():
-    goals.append(f"| Window search-only run ({word}) vs the command-line runner | {r:.2f}x | 1.20x | "
-                 f"{'met' if r <= 1.2 else 'MISSED'} |")
+    goals.append(f"| Window search-only run ({word}) vs the command-line runner | {r:.2f}x | 1.10x | "
+                 f"{'met' if r <= 1.1 else 'MISSED'} |")
 for run, diff in memory.items():
     goals.append(f"| Peak memory, {run}: 1 GiB file minus 1 MB file | {diff / 1024:+.2f} MiB | +4.77 MiB (5 MB) | "
                  f"{'met' if diff <= 5_000_000 / 1024 else 'MISSED'} |")

@@ -4,7 +4,10 @@
 // the repaint that follows it; each runner run is the run and the log text that
 // trovix-cli prints.
 //
-// Usage: trovix_bench_window [--runs N] [--ignore-case] FOLDER PATTERN FIND
+// Both run on the same number of worker threads (--threads; default: one per
+// usable processor, as in the window and trovix-cli).
+//
+// Usage: trovix_bench_window [--runs N] [--threads N] [--ignore-case] FOLDER PATTERN FIND
 // Prints one line per runner: name, median, minimum and maximum in ms, runs.
 #include <QApplication>
 #include <QCheckBox>
@@ -21,9 +24,11 @@
 #include <vector>
 
 #include "app/cli/CliHost.h"
+#include "engine/FileWorkers.h"
 #include "engine/RunSearch.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/MessageBoxService.h"
+#include "ui/main/MainRunHost.h"
 #include "ui/main/SettingsFrame.h"
 #include "ui/main/frmMain.h"
 
@@ -56,10 +61,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int runs = 5;
   bool ignoreCase = false;
+  int threads = trovix::UsableProcessorCount();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      threads = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--ignore-case") == 0) {
       ignoreCase = true;
     } else {
@@ -67,7 +75,7 @@ int main(int argc, char** argv) {
     }
   }
   if (args.size() != 3) {
-    std::fprintf(stderr, "Usage: %s [--runs N] [--ignore-case] FOLDER PATTERN FIND\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--runs N] [--threads N] [--ignore-case] FOLDER PATTERN FIND\n", argv[0]);
     return 2;
   }
   const std::string& folder = args[0];
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
   trovix::frmMain window;
   window.SetMessageBoxService(std::make_unique<Unattended>());
   window.show();
+  window.Host().Options().Threads = threads;
   QApplication::processEvents();
   trovix::SettingsFrame& frame = *window.Settings();
   // The pattern list is fixed; the benchmark's pattern joins it.
@@ -105,8 +114,10 @@ int main(int argc, char** argv) {
     request.IncludeSubfolders = true;
     request.IgnoreCase = ignoreCase;
     trovix::CliHost host(request);
+    trovix::RunOptions options;
+    options.Threads = threads;
     start = Clock::now();
-    trovix::RunSearch(true, host);
+    trovix::RunSearch(true, host, options);
     const std::string printed = host.LogTextLf();
     const Clock::duration cliTime = Clock::now() - start;
     cliMatches = trovix::SharedRunCounters().TotalMatches;

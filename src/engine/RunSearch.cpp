@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 
 #include "engine/BuildDirectoryList.h"
 #include "engine/DirectoryListFile.h"
+#include "engine/FileWorkers.h"
 #include "engine/UndoJournal.h"
 #include "engine/UndoRun.h"
 #include "engine/UnifiedDiff.h"
@@ -21,6 +23,17 @@
 namespace trovix {
 
 namespace {
+
+// How many files a run's workers may be ahead of the file being logged, per worker.
+constexpr std::size_t kFilesAheadPerWorker = 256;
+constexpr std::size_t kFilesAheadPerWorkerWithDiff = 4;
+
+// With workers, the run's own thread lets the window handle its events at least
+// this often, and whenever it moves on to another folder.
+constexpr std::chrono::milliseconds kEventsInterval{5};
+
+// How many folders are listed ahead of the one whose files are handed out.
+constexpr std::size_t kFoldersAhead = 64;
 
 // Only one run at a time: the folder-list file and the window's flags exist once.
 std::atomic<bool> g_runInProgress{false};
@@ -127,6 +140,7 @@ class Run {
     scanOptions_.RootFolder = root_;
     if (!searchOnly_) scanOptions_.Rewritten = &rewritten_;
     scanOptions_.DryRun = options_.DryRun;
+    StartWorkers();
     host_.SetStatusText(RunText::Searching);
 
     // The root's own files; the doubled separator of root + "/" + name is kept.
@@ -147,6 +161,16 @@ class Run {
         case Step::Next:
           break;
       }
+    }
+    // The files still with the workers.
+    if (workers_) workers_->Flush();
+    switch (LogFinishedFiles(0)) {
+      case Step::Stop:
+        return RunOutcome::Stopped;
+      case Step::Abandon:
+        return RunOutcome::Abandoned;
+      case Step::Next:
+        break;
     }
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
 
@@ -249,33 +273,36 @@ class Run {
     return true;
   }
 
-  Step SearchFolder(const std::string& folder, const std::string& prefix) {
+  // listed: the folder's listing when it was made ahead (none: it is listed here).
+  Step SearchFolder(const std::string& folder, const std::string& prefix, FolderListing* listed = nullptr) {
+    if (workers_) EventsNow();
     // Each file is opened by its name in the folder as it was listed.
-    const FolderListing listing = ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
-    if (!listing.Ok) return StopProgram(listing.Error, folder) ? Step::Abandon : Step::Next;
-    FileScanOptions options = scanOptions_;
-    options.FolderFd = listing.FolderFd();
+    const FolderListing listing =
+        listed != nullptr ? std::move(*listed) : ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
+    if (!listing.Ok) {
+      // The box comes after the files before this folder are logged, as it would on one thread.
+      if (const Step step = LogFinishedFiles(0); step != Step::Next) return step;
+      return StopProgram(listing.Error, folder) ? Step::Abandon : Step::Next;
+    }
     RunFlags& flags = host_.Flags();
-    for (const std::string& name : listing.Names) {
-      if (flags.StopRequested) return Step::Stop;
-      const std::string filePath = prefix + name;
-      if (IsDiffFile(options.FolderFd, name, filePath)) continue;
-      host_.FileStarted(filePath);
-      // Each file's changes go to a diff of their own, appended once the file is logged.
-      std::optional<FileDiff> fileDiff;
-      if (diff_.IsOpen() && !diffFailed_) options.Changes = &fileDiff.emplace(root_);
-      const std::int64_t result = searchOnly_ ? CountInFile(findText_, filePath, compareMode_, options)
-                                              : ReplaceInFile(findText_, replaceText_, filePath, compareMode_, options);
-      LogFileResult(host_.Log(), result_.Counters, result, filePath, host_.FolderPath(), LastError(),
-                    result == -1 ? host_.DateTimeStamp() : std::string());
-      if (result == -1) ++result_.FailedFiles;
-      if (fileDiff && result > 0 && !AppendDiff(*fileDiff)) return Step::Abandon;
-      options.Changes = nullptr;
-      SharedRunCounters() = result_.Counters;  // the window's view, as each file is logged
-      while (flags.Paused) {
-        if (flags.StopRequested) return Step::Stop;
-        host_.WaitForEvents();
+    for (std::size_t i = 0; i < listing.Names.size(); ++i) {
+      if (IsDiffFile(listing.FolderFd(), listing.Names[i], prefix + listing.Names[i])) continue;
+      if (workers_) {
+        // The file goes to the workers once there is room ahead of the file being logged;
+        // when there is none, the run waits until half the room is free, not file by file.
+        if (workers_->Pending() >= workers_->Capacity()) {
+          if (const Step step = LogFinishedFiles(workers_->Capacity() / 2); step != Step::Next) return step;
+        }
+        if (const Step step = LogFinishedFiles(workers_->Capacity()); step != Step::Next) return step;
+        workers_->Add(MakeTask(prefix + listing.Names[i], listing, i));
+        continue;
       }
+      if (flags.StopRequested) return Step::Stop;
+      const std::unique_ptr<FileTask> task = MakeTask(prefix + listing.Names[i], listing, i);
+      host_.FileStarted(task->Path);
+      DoFile(*task);
+      if (!LogFile(*task)) return Step::Abandon;
+      if (!PauseWait()) return Step::Stop;
     }
     return Step::Next;
   }
@@ -297,6 +324,127 @@ class Run {
     return !StopProgram(error, options_.DiffPath);
   }
 
+  // One file's work, as a task that may run on a worker.
+  std::unique_ptr<FileTask> MakeTask(std::string filePath, const FolderListing& listing, std::size_t index) const {
+    auto task = std::make_unique<FileTask>();
+    task->Path = std::move(filePath);
+    task->Options = scanOptions_;
+    task->Options.FolderFd = listing.FolderFd();
+    task->Folder = listing.Folder;
+    // Each file's changes go to a diff of its own, appended once the file is logged.
+    if (diff_.IsOpen() && !diffFailed_) {
+      task->Changes = std::make_unique<FileDiff>(root_);
+      task->Options.Changes = task->Changes.get();
+    }
+    if (workers_) {
+      // A worker never runs the window's events: the run's own thread does, between results.
+      task->Options.ProcessEvents = nullptr;
+      // A link may lead to a file that another name of the run rewrites too: it is
+      // rewritten alone, so that whichever path comes first in the log rewrites the file.
+      task->Barrier = !searchOnly_ && listing.Links[index];
+    }
+    return task;
+  }
+
+  // Counts or replaces; on a worker, or on the run's own thread with one thread.
+  void DoFile(FileTask& task) const {
+    task.Result = searchOnly_ ? CountInFile(findText_, task.Path, compareMode_, task.Options)
+                              : ReplaceInFile(findText_, replaceText_, task.Path, compareMode_, task.Options);
+    if (task.Result == -1) task.Error = LastError();
+  }
+
+  // The file's line or error entry, the counters and the file's diff; on the
+  // run's own thread, in log order. False when the diff file failed to be
+  // written and the user chose to stop.
+  bool LogFile(FileTask& task) {
+    LogFileResult(host_.Log(), result_.Counters, task.Result, task.Path, host_.FolderPath(), task.Error,
+                  task.Result == -1 ? host_.DateTimeStamp() : std::string());
+    if (task.Result == -1) ++result_.FailedFiles;
+    SharedRunCounters() = result_.Counters;  // the window's view, as each file is logged
+    const bool keepOn = !task.Changes || task.Result <= 0 || AppendDiff(static_cast<const FileDiff&>(*task.Changes));
+    task.Changes.reset();
+    return keepOn;
+  }
+
+  // Holds the run while it is paused; false when a Stop came meanwhile.
+  bool PauseWait() {
+    RunFlags& flags = host_.Flags();
+    if (!flags.Paused) return true;
+    if (workers_) workers_->Hold(true);
+    while (flags.Paused) {
+      if (flags.StopRequested) return false;
+      host_.WaitForEvents();
+    }
+    if (workers_) workers_->Hold(false);
+    return true;
+  }
+
+  void StartWorkers() {
+    const int threads = std::min(options_.Threads, MaxWorkerThreads);
+    if (threads <= 1) return;
+    // A file waiting to be logged holds its diff (up to a few MiB in memory): with a
+    // diff, only a few files per worker go ahead.
+    const std::size_t ahead = diff_.IsOpen() ? kFilesAheadPerWorkerWithDiff : kFilesAheadPerWorker;
+    workers_ = std::make_unique<FileWorkers>(threads, ahead * static_cast<std::size_t>(threads),
+                                             [this](FileTask& task) { DoFile(task); });
+    lastEvents_ = std::chrono::steady_clock::now();
+  }
+
+  void EventsNow() {
+    host_.ProcessPendingEvents();
+    lastEvents_ = std::chrono::steady_clock::now();
+  }
+
+  void EventsOnTime() {
+    if (std::chrono::steady_clock::now() - lastEvents_ >= kEventsInterval) EventsNow();
+  }
+
+  // With workers: logs the files that are done, in order, and waits for them
+  // until no more than `keep` are pending. Stop and Pause are seen here, between
+  // files. Stop when a Stop ended the run (its started files logged).
+  Step LogFinishedFiles(std::size_t keep) {
+    if (!workers_) return Step::Next;
+    RunFlags& flags = host_.Flags();
+    while (true) {
+      if (flags.StopRequested) return StopFiles();
+      if (flags.Paused && !PauseWait()) return StopFiles();
+      const std::size_t pending = workers_->Pending();
+      const bool mustWait = pending > keep;
+      std::unique_ptr<FileTask> task = mustWait ? workers_->TakeDone(kEventsInterval, pending - keep)
+                                                : workers_->TakeDone(std::chrono::milliseconds(0));
+      if (!task) {
+        if (!mustWait) return Step::Next;
+        EventsOnTime();
+        continue;
+      }
+      host_.FileStarted(task->Path);
+      if (!LogFile(*task)) {
+        StopFiles();
+        return Step::Abandon;
+      }
+      EventsOnTime();
+    }
+  }
+
+  // A Stop with workers: no file starts any more. A search drops the files not
+  // yet logged; a replacing run waits for every file that has started (it may
+  // have been rewritten) and logs it, so that the log shows every file changed.
+  Step StopFiles() {
+    const std::size_t started = workers_->StopStarting();
+    if (searchOnly_) return Step::Stop;
+    for (std::size_t i = 0; i < started;) {
+      std::unique_ptr<FileTask> task = workers_->TakeDone(kEventsInterval);
+      if (!task) {
+        EventsOnTime();
+        continue;
+      }
+      host_.FileStarted(task->Path);
+      LogFile(*task);  // a diff file that failed is reported once, before this
+      ++i;
+    }
+    return Step::Stop;
+  }
+
   Step WalkListedFolders() {
     // The list is read back from the file this run wrote, not by its name,
     // which another run of the same user may have taken over meanwhile.
@@ -305,17 +453,44 @@ class Run {
     const int fd = listReadBack_;
     listReadBack_ = -1;
     if (!reader.Adopt(fd, error)) {
+      if (const Step step = LogFinishedFiles(0); step != Step::Next) return step;
       return StopProgram(error, listPath_) ? Step::Abandon : Step::Next;
     }
+    if (workers_) return WalkListedFoldersAhead(reader);
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
       error = ErrorInfo{};
       const std::optional<std::string> folder = reader.NextLine(error);
       if (!folder) {
-        if (error.Number != 0 && StopProgram(error, listPath_)) return Step::Abandon;
-        return Step::Next;
+        if (error.Number == 0) return Step::Next;
+        if (const Step step = LogFinishedFiles(0); step != Step::Next) return step;
+        return StopProgram(error, listPath_) ? Step::Abandon : Step::Next;
       }
       const Step step = SearchFolder(*folder, *folder + "/");
+      if (step != Step::Next) return step;
+    }
+  }
+
+  // With workers: the folders are listed on a thread of their own, ahead of
+  // the folder whose files are handed to the workers.
+  Step WalkListedFoldersAhead(DirectoryListReader& reader) {
+    FolderLister lister(kFoldersAhead, pattern_, [&reader](ErrorInfo& error) { return reader.NextLine(error); });
+    while (true) {
+      if (host_.Flags().StopRequested) return Step::Next;
+      workers_->Flush();
+      std::optional<FolderLister::Item> item = lister.Take(kEventsInterval);
+      if (!item) {
+        // Meanwhile the files that are done are logged.
+        if (const Step step = LogFinishedFiles(workers_->Capacity()); step != Step::Next) return step;
+        EventsOnTime();
+        continue;
+      }
+      if (item->End) {
+        if (item->ReadError.Number == 0) return Step::Next;
+        if (const Step step = LogFinishedFiles(0); step != Step::Next) return step;
+        return StopProgram(item->ReadError, listPath_) ? Step::Abandon : Step::Next;
+      }
+      const Step step = SearchFolder(item->Folder, item->Folder + "/", &item->Listing);
       if (step != Step::Next) return step;
     }
   }
@@ -336,6 +511,9 @@ class Run {
   std::unique_ptr<UndoJournal> journal_;
   RunResult result_;
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
+  std::chrono::steady_clock::time_point lastEvents_;
+  // Last, so that the workers are gone before what their files use.
+  std::unique_ptr<FileWorkers> workers_;
 };
 
 }  // namespace

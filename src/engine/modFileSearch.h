@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,14 +35,29 @@ using PendingEvents = std::function<void()>;
 /// reached by (resolved): a rewrite gives the path a new file, while any other
 /// name of the old one (a hard link) keeps the old content, which the
 /// replacing run would then rewrite too.
+///
+/// Safe to share between the threads that rewrite a run's files.
 class RewrittenFiles {
  public:
-  bool Contains(std::uint64_t device, std::uint64_t inode) const { return files_.contains({device, inode}); }
-  void Add(std::uint64_t device, std::uint64_t inode) { files_.insert({device, inode}); }
-  bool ContainsPath(const std::string& resolvedPath) const { return paths_.contains(resolvedPath); }
-  void AddPath(std::string resolvedPath) { paths_.insert(std::move(resolvedPath)); }
+  bool Contains(std::uint64_t device, std::uint64_t inode) const {
+    const std::lock_guard lock(mutex_);
+    return files_.contains({device, inode});
+  }
+  void Add(std::uint64_t device, std::uint64_t inode) {
+    const std::lock_guard lock(mutex_);
+    files_.insert({device, inode});
+  }
+  bool ContainsPath(const std::string& resolvedPath) const {
+    const std::lock_guard lock(mutex_);
+    return paths_.contains(resolvedPath);
+  }
+  void AddPath(std::string resolvedPath) {
+    const std::lock_guard lock(mutex_);
+    paths_.insert(std::move(resolvedPath));
+  }
 
  private:
+  mutable std::mutex mutex_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
   std::set<std::string> paths_;  // a dry run's
 };

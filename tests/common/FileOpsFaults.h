@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,10 +40,14 @@ struct Fault {
 };
 
 /// Routes the engine's file operations through a list of faults for as long as
-/// it lives, then puts the operations in force before it back.
+/// it lives, then puts the operations in force before it back. A run's workers
+/// call the operations from several threads: the plan is consulted and kept
+/// under one lock (with several threads, which call a Skip or Times count
+/// meets depends on their timing; faults meant for such runs name their file).
 class FaultyFileOps {
  public:
   explicit FaultyFileOps(std::vector<Fault> faults) : saved_(CurrentFileOps()), faults_(std::move(faults)) {
+    const std::lock_guard lock(Lock());
     Active() = this;
     FileOps& ops = CurrentFileOps();
     ops.Open = &OpenHook;
@@ -61,6 +66,7 @@ class FaultyFileOps {
     ops.ReadDir = &ReadDirHook;
   }
   ~FaultyFileOps() {
+    const std::lock_guard lock(Lock());
     CurrentFileOps() = saved_;
     Active() = nullptr;
   }
@@ -76,6 +82,15 @@ class FaultyFileOps {
   }
 
  private:
+  // Held while the plan or the table of open paths is read or changed.
+  static std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+  }
+  static void Remember(int fd, const char* path) {
+    const std::lock_guard lock(Lock());
+    if (fd >= 0 && Active() != nullptr) Active()->fdPaths_[fd] = path;
+  }
   static FaultyFileOps*& Active() {
     static FaultyFileOps* active = nullptr;
     return active;
@@ -84,6 +99,7 @@ class FaultyFileOps {
 
   // The fault striking this call, if any; runs its Before and counts it.
   static Fault* Strike(Op op, const std::string& path, const std::string& other = {}) {
+    const std::lock_guard lock(Lock());
     FaultyFileOps* self = Active();
     if (self == nullptr) return nullptr;
     for (Fault& f : self->faults_) {
@@ -107,6 +123,7 @@ class FaultyFileOps {
     return nullptr;
   }
   static std::string PathOf(int fd) {
+    const std::lock_guard lock(Lock());
     FaultyFileOps* self = Active();
     if (self == nullptr) return {};
     const auto it = self->fdPaths_.find(fd);
@@ -117,6 +134,7 @@ class FaultyFileOps {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
   }
   static std::string PathOf(DIR* dir) {
+    const std::lock_guard lock(Lock());
     FaultyFileOps* self = Active();
     if (self == nullptr) return {};
     const auto it = self->dirPaths_.find(dir);
@@ -132,7 +150,7 @@ class FaultyFileOps {
     const Fault* f = Strike(Op::Open, path);
     if (Failing(f)) return -1;
     const int fd = Real().Open(path, flags, mode);
-    if (fd >= 0 && Active() != nullptr) Active()->fdPaths_[fd] = path;
+    Remember(fd, path);
     return fd;
   }
   // Opening by name in an open folder is an Open of the file's full path.
@@ -140,7 +158,7 @@ class FaultyFileOps {
     const Fault* f = Strike(Op::Open, path);
     if (Failing(f)) return -1;
     const int fd = Real().OpenAt(dirFd, name, path, flags, mode);
-    if (fd >= 0 && Active() != nullptr) Active()->fdPaths_[fd] = path;
+    Remember(fd, path);
     return fd;
   }
   static ssize_t ReadHook(int fd, void* buffer, size_t count) {
@@ -163,7 +181,10 @@ class FaultyFileOps {
   }
   static int CloseHook(int fd) {
     const std::string path = PathOf(fd);
-    if (Active() != nullptr) Active()->fdPaths_.erase(fd);
+    {
+      const std::lock_guard lock(Lock());
+      if (Active() != nullptr) Active()->fdPaths_.erase(fd);
+    }
     const Fault* f = Strike(Op::Close, path);
     const int result = Real().Close(fd);  // the descriptor is gone either way, as with a delayed write error
     if (Failing(f)) return -1;
@@ -196,6 +217,7 @@ class FaultyFileOps {
   static DIR* OpenDirHook(const char* path) {
     if (Failing(Strike(Op::OpenDir, path))) return nullptr;
     DIR* dir = Real().OpenDir(path);
+    const std::lock_guard lock(Lock());
     if (dir != nullptr && Active() != nullptr) Active()->dirPaths_[dir] = path;
     return dir;
   }

@@ -29,7 +29,17 @@ struct RunFixture : ::testing::Test {
   }
 };
 
-TEST_F(RunFixture, SearchOnlyLogGoldenText) {
+// The golden logs below are the same whatever the number of worker threads.
+struct ThreadedRunFixture : RunFixture, ::testing::WithParamInterface<int> {
+  RunResult Run(bool searchOnly) {
+    RunOptions options;
+    options.Threads = GetParam();
+    return RunSearch(searchOnly, host, options);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadedRunFixture, ::testing::Values(1, 2, 8));
+
+TEST_P(ThreadedRunFixture, SearchOnlyLogGoldenText) {
   dir.Write("a.txt", "abc abc");
   dir.Write("B.txt", "nothing");
   dir.Write("c.txt", "xxabcabcabcabcabc");
@@ -37,7 +47,7 @@ TEST_F(RunFixture, SearchOnlyLogGoldenText) {
   dir.Write(".hidden.txt", "abc");
   dir.Folder("sub.txt");
   host.ignore = 1;
-  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_EQ(Run(true), RunOutcome::Completed);
   const std::string root = dir.Path() + "/";
   EXPECT_EQ(host.log.View(), ExpectedHeader("abc", "", "*.txt", "OFF", "ON", root) + ".../a.txt\r\n" + ".../c.txt\r\n" +
                                  ExpectedSummary(7, 2, 3));
@@ -102,13 +112,13 @@ TEST_F(RunFixture, ReplaceAsksForConfirmationUnlessSilent) {
             ExpectedHeader("abc", "X", "*.txt", "OFF", "OFF", root) + ".../a.txt\r\n" + ExpectedSummary(1, 1, 1));
 }
 
-TEST_F(RunFixture, SubfoldersAreWalkedInListOrder) {
+TEST_P(ThreadedRunFixture, SubfoldersAreWalkedInListOrder) {
   for (const char* f : {"A/A1/X", "A/A2", "B/B1", "C,comma", ".hidden"}) dir.Folder(f);
   for (const char* f :
        {"r.txt", "A/a.txt", "A/A1/X/x.txt", "A/A2/a2.txt", "B/B1/b1.txt", "C,comma/c.txt", ".hidden/h.txt"})
     dir.Write(f, "abc");
   host.include = 1;
-  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_EQ(Run(true), RunOutcome::Completed);
   const std::string log = host.log.View();
   // All subfolders of a folder come before any deeper one.
   const std::string expected =
@@ -132,7 +142,7 @@ TEST_F(RunFixture, PatternLengthCountsCharactersNotBytes) {
 // Dangling links, a link loop, a FIFO and a link to a folder, named so that they
 // match the pattern and so that they do not, in the root and in a subfolder:
 // none of them is a file of the run, and none costs the rest of its folder.
-TEST_F(RunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
+TEST_P(ThreadedRunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
   std::vector<std::string> files;
   for (const std::string folder : {"", "sub/"}) {
     for (int i = 1; i <= 3; ++i) {
@@ -151,7 +161,7 @@ TEST_F(RunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
   host.silent = 1;
   for (const bool searchOnly : {true, false}) {
     host.story.clear();
-    EXPECT_EQ(RunSearch(searchOnly, host), RunOutcome::Completed);
+    EXPECT_EQ(Run(searchOnly), RunOutcome::Completed);
     EXPECT_EQ(host.story.find("[box"), std::string::npos) << host.story;
     EXPECT_EQ(host.log.View().find("Error#"), std::string::npos) << host.log.View();
     EXPECT_NE(host.log.View().find(ExpectedSummary(6, 6, 6)), std::string::npos) << host.log.View();
@@ -161,7 +171,7 @@ TEST_F(RunFixture, EntriesThatAreNotFilesNeverCostAFolder) {
 
 // A file reached by several paths holds the replacement once, whichever path
 // comes first; hard links are separate names, each rewritten once.
-TEST_F(RunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
+TEST_P(ThreadedRunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
   const std::string a = dir.Write("a.txt", "abc");
   ASSERT_EQ(symlink("a.txt", (dir / "b.txt").c_str()), 0);
   dir.Folder("sub");
@@ -170,12 +180,12 @@ TEST_F(RunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
   ASSERT_EQ(link(h1.c_str(), (dir / "h2.txt").c_str()), 0);
   host.include = 1;
 
-  EXPECT_EQ(RunSearch(true, host), RunOutcome::Completed);
+  EXPECT_EQ(Run(true), RunOutcome::Completed);
   EXPECT_NE(host.log.View().find(ExpectedSummary(5, 5, 5)), std::string::npos) << "a search counts every path";
 
   host.replace = "abcabc";
   host.silent = 1;
-  EXPECT_EQ(RunSearch(false, host), RunOutcome::Completed);
+  EXPECT_EQ(Run(false), RunOutcome::Completed);
   EXPECT_EQ(ReadFile(a), "abcabc");
   EXPECT_EQ(ReadFile(h1), "abcabc");
   EXPECT_EQ(ReadFile(dir / "h2.txt"), "abcabc");

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/cli/CliHost.h"
+#include "engine/FileWorkers.h"
 #include "engine/RunSearch.h"
 #include "engine/UndoJournal.h"
 #include "engine/UndoRun.h"
@@ -48,12 +49,15 @@ constexpr const char* kUsage =
     "  --undo           undo this user's latest replacing run not yet undone: every file\n"
     "                   still as the run left it gets its old content back; files changed\n"
     "                   since are left alone and listed (takes no other argument)\n"
+    "  --threads N      work on N files at a time (1 to 256; default: one per processor);\n"
+    "                   the log is the same whatever N is\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "  --               end of options (for names beginning with '-')\n"
     "\n"
     "The activity log goes to standard output. A replacing run asks for confirmation on\n"
-    "the terminal unless --silent or --dry-run is given. Ctrl-C stops the run after the current file.\n"
+    "the terminal unless --silent or --dry-run is given. Ctrl-C stops the run after the files\n"
+    "in hand (a replacing run logs every file it has rewritten).\n"
     "Exit status: 0 found, 1 nothing found, 2 refused or bad input (nothing searched or\n"
     "changed), 3 finished but some files or folders could not be read or rewritten (see the\n"
     "log's error entries) or the log could not be saved afterwards, 130 stopped.\n"
@@ -68,8 +72,16 @@ std::string VersionText() {
          std::to_string(trovix::VersionRevision);
 }
 
+// The value of --threads: a whole number from 1 to the most workers a run starts.
+std::optional<int> ThreadCount(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int value = std::stoi(text);
+  if (value < 1 || value > trovix::MaxWorkerThreads) return std::nullopt;
+  return value;
+}
+
 // Parses the arguments; nothing when the run should not start (exit code set).
-std::optional<CliRequest> ParseArguments(int argc, char** argv, trovix::RunOptions& options, int& exitCode) {
+std::optional<CliRequest> ParseArguments(int argc, char** argv, int& exitCode, trovix::RunOptions& options) {
   CliRequest request;
   std::vector<std::string> positional;
   bool optionsEnded = false;
@@ -122,6 +134,18 @@ std::optional<CliRequest> ParseArguments(int argc, char** argv, trovix::RunOptio
       ++runOptions;
     } else if (arg == "--dry-run") {
       options.DryRun = true;
+      ++runOptions;
+    } else if (arg == "--threads") {
+      const auto text = value("--threads");
+      if (!text) break;
+      const std::optional<int> threads = ThreadCount(*text);
+      if (!threads) {
+        std::cerr << "trovix-cli: --threads needs a whole number from 1 to " << trovix::MaxWorkerThreads << ", not "
+                  << *text << "\n";
+        badUsage = true;
+        break;
+      }
+      options.Threads = *threads;
       ++runOptions;
     } else if (arg == "--subdirs") {
       request.IncludeSubfolders = true;
@@ -237,7 +261,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   int exitCode = Refused;
   trovix::RunOptions options;
-  const std::optional<CliRequest> request = ParseArguments(argc, argv, options, exitCode);
+  options.Threads = trovix::UsableProcessorCount();
+  const std::optional<CliRequest> request = ParseArguments(argc, argv, exitCode, options);
   if (!request) return exitCode;
   if (request->Undo) return UndoLatestRun();
   // Bad input is refused before anything is searched or changed.

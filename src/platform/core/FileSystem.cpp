@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Wildcard.h"
@@ -30,7 +32,7 @@ enum class Kind { Skip, File, Folder };
 // Everything else (dangling links, link loops, FIFOs, sockets, devices, entries
 // that vanished meanwhile) is skipped: a failure to look at one entry must not
 // end the listing of the rest.
-Kind Classify(int dirFd, const dirent* e) {
+Kind Classify(int dirFd, const dirent* e, bool& link) {
   unsigned char type = e->d_type;
   struct stat st {};
   if (type == DT_UNKNOWN) {
@@ -51,6 +53,7 @@ Kind Classify(int dirFd, const dirent* e) {
   } else if (type == DT_LNK && fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
     kind = Kind::File;
   }
+  link = type == DT_LNK;
   return kind;
 }
 
@@ -69,6 +72,7 @@ FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_
   }
   const int fd = dirfd(dir.get());
   const Kind wanted = kind == EntryKind::Folders ? Kind::Folder : Kind::File;
+  std::vector<std::pair<std::string, bool>> entries;
   while (true) {
     errno = 0;
     const dirent* e = CurrentFileOps().ReadDir(dir.get());
@@ -82,11 +86,17 @@ FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_
     if (name.empty() || name.front() == '.') continue;
     // The name is matched first: most entries of a large folder are not asked for.
     if (kind == EntryKind::Files && !MatchesWildcard(name, pattern)) continue;
-    if (Classify(fd, e) != wanted) continue;
-    listing.Names.emplace_back(name);
+    bool link = false;
+    if (Classify(fd, e, link) != wanted) continue;
+    entries.emplace_back(name, link);
   }
-  std::sort(listing.Names.begin(), listing.Names.end(),
-            [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return NameLess(a.first, b.first); });
+  listing.Names.reserve(entries.size());
+  listing.Links.reserve(entries.size());
+  for (auto& [name, link] : entries) {
+    listing.Names.push_back(std::move(name));
+    listing.Links.push_back(link);
+  }
   if (keep == KeepFolder::Open) listing.Folder = std::shared_ptr<DIR>(dir.release(), DirCloser{});
   return listing;
 }

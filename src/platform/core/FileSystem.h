@@ -20,6 +20,10 @@ enum class KeepFolder { No, Open };
 /// The names of one folder, sorted, or the failure that stopped the listing.
 struct FolderListing {
   std::vector<std::string> Names;
+  /// Beside each name: whether the entry is a symbolic link (to a regular file;
+  /// a listing of files only), so that a run can tell which names may lead to
+  /// a file it reaches by another path as well.
+  std::vector<bool> Links;
   bool Ok = true;
   ErrorInfo Error;
   /// With KeepFolder::Open, the folder that was listed, still open: its files

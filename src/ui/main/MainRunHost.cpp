@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 
+#include "engine/FileWorkers.h"
 #include "platform/widgets/controls/FolderTree.h"
 #include "platform/widgets/controls/MessageBoxService.h"
 #include "platform/widgets/controls/NumberedStatusBar.h"
@@ -44,6 +45,12 @@ int MainRunHost::SilentModeValue() { return Value(form_.Settings()->cbAutoMode()
 MessageAnswer MainRunHost::ShowMessage(const MessageBoxRequest& request) { return form_.Messages().Show(request); }
 
 void MainRunHost::SetStatusText(std::string_view text) { form_.sb()->SetPanelText(StatusPanel, FromUtf8(text)); }
+
+RunOptions MainRunHost::DefaultOptions() {
+  RunOptions options;
+  options.Threads = UsableProcessorCount();
+  return options;
+}
 
 void MainRunHost::ProcessPendingEvents() {
   if (hook_) hook_();

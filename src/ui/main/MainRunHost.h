@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/RunHost.h"
+#include "engine/RunSearch.h"
 
 namespace trovix {
 
@@ -39,9 +40,16 @@ class MainRunHost final : public RunHost {
   /// Called each time the run lets pending events run (tests press buttons from it).
   void SetPendingEventsHook(std::function<void()> hook) { hook_ = std::move(hook); }
 
+  /// How the window's runs go about their work: as many worker threads as the
+  /// program may use processors, unless set otherwise.
+  RunOptions& Options() { return options_; }
+
  private:
   frmMain& form_;
   std::function<void()> hook_;
+  RunOptions options_ = DefaultOptions();
+
+  static RunOptions DefaultOptions();
 };
 
 }  // namespace trovix

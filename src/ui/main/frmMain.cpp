@@ -232,7 +232,7 @@ void frmMain::RunClick(bool searchOnly) {
   ResetLog(logPanel_->Log());
   if (searchOnly) logBox.LockRepaint(true);
 
-  RunOptions options;
+  RunOptions options = host_->Options();
   options.UndoFolder = DefaultUndoFolder();
   const RunResult result = RunSearch(searchOnly, *host_, options);
   // A replacing run (also a stopped one) that kept a journal can be undone.

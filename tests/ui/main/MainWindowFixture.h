@@ -34,6 +34,9 @@ struct MainWindowFixture : ::testing::Test {
     auto scripted = std::make_unique<ScriptedMessages>();
     messages = scripted.get();
     form->SetMessageBoxService(std::move(scripted));
+    // The tests press buttons on the n-th pass through the pending events, which
+    // one thread makes at every file; a test of a run on workers says so.
+    form->Host().Options().Threads = 1;
     form->SetAboutBoxOpener([this](QWidget*) { ++aboutBoxes; });
     form->logPanel()->SetPrinter([](RichTextBox&) {});
     form->logPanel()->SetSaveDialog([] {

@@ -150,6 +150,30 @@ TEST_F(LongRun, PauseThenStopEndsWithoutSummary) {
   EXPECT_TRUE(ElapsedText.match(Elapsed()).hasMatch());
 }
 
+// On workers the window still answers Pause and Stop: the run holds, then ends
+// with the files logged so far (in order, a beginning of the whole log) and no summary.
+TEST_F(LongRun, RunOnWorkersAnswersPauseAndStop) {
+  form->Host().Options().Threads = 2;
+  Toolbar().Click("Search");
+  const std::string whole = LogText();
+  int calls = 0;
+  std::string whilePaused;
+  form->Host().SetPendingEventsHook([&] {
+    if (++calls == 1) {
+      Toolbar().Click("Pause");
+    } else if (calls == 4) {
+      whilePaused = Toolbar().Caption("Pause").toStdString();
+      Toolbar().Click("Stop");
+    }
+  });
+  Toolbar().Click("Search");
+  EXPECT_EQ(whilePaused, "Resume");
+  EXPECT_EQ(calls, 4) << "a stopped pause waits for nothing more";
+  EXPECT_EQ(whole.rfind(LogText(), 0), 0u) << "the stopped run's log begins the whole log";
+  EXPECT_EQ(LogText().find("Your search string"), std::string::npos);
+  EXPECT_EQ(FormState(), IdleState);
+}
+
 TEST_F(LongRun, PauseAndResumeCarryOnToTheSummary) {
   int calls = 0;
   form->Host().SetPendingEventsHook([&] {
