@@ -20,8 +20,9 @@ using test::RecordingHost;
 using test::ReplacingHost;
 using test::TempFolder;
 
-RunOptions WithDiff(const std::string& diffPath, bool dryRun = false) {
+RunOptions WithDiff(const std::string& diffPath, bool dryRun = false, int threads = 1) {
   RunOptions options;
+  options.Threads = threads;
   options.DryRun = dryRun;
   options.DiffPath = diffPath;
   return options;
@@ -70,44 +71,49 @@ void WriteTree(const TempFolder& dir) {
 // A dry run changes nothing, not even a modification time, asks no
 // confirmation and logs what the replacing run then logs; its diff, applied
 // with patch to a copy taken before, gives what the replacing run leaves.
+// On worker threads the diff is the one a single thread writes.
 TEST(DryRun, ChangesNothingAndForetellsTheReplacingRun) {
-  for (const std::string replace : {"FOO", "", "ffoo"}) {
-    SCOPED_TRACE("replace by '" + replace + "'");
-    TempFolder dir;
-    const TempFolder copy;
-    const TempFolder out;
-    WriteTree(dir);
-    std::system(("cp -a " + Shell(dir.Path()) + "/. " + Shell(copy.Path())).c_str());
-    const auto before = Snapshot(dir.Path());
+  std::map<std::string, std::string> oneThreadDiffs;
+  for (const int threads : {1, 2, 8})
+    for (const std::string replace : {"FOO", "", "ffoo"}) {
+      SCOPED_TRACE("replace by '" + replace + "' on " + std::to_string(threads) + " threads");
+      TempFolder dir;
+      const TempFolder copy;
+      const TempFolder out;
+      WriteTree(dir);
+      std::system(("cp -a " + Shell(dir.Path()) + "/. " + Shell(copy.Path())).c_str());
+      const auto before = Snapshot(dir.Path());
 
-    RecordingHost dry = ReplacingHost(dir.Path(), "foo", replace);
-    dry.silent = 0;
-    const RunResult dryResult = RunSearch(false, dry, WithDiff(out / "dry.diff", true));
-    EXPECT_EQ(dryResult, RunOutcome::Completed);
-    EXPECT_EQ(dry.story.find("[box Confirmation"), std::string::npos) << dry.story;
-    EXPECT_EQ(Snapshot(dir.Path()), before);
+      RecordingHost dry = ReplacingHost(dir.Path(), "foo", replace);
+      dry.silent = 0;
+      const RunResult dryResult = RunSearch(false, dry, WithDiff(out / "dry.diff", true, threads));
+      EXPECT_EQ(dryResult, RunOutcome::Completed);
+      EXPECT_EQ(dry.story.find("[box Confirmation"), std::string::npos) << dry.story;
+      EXPECT_EQ(Snapshot(dir.Path()), before);
 
-    RecordingHost real = ReplacingHost(dir.Path(), "foo", replace);
-    const RunResult realResult = RunSearch(false, real, WithDiff(out / "real.diff"));
-    EXPECT_EQ(dry.log.View(), real.log.View());
-    EXPECT_EQ(dryResult.Counters.TotalMatches, realResult.Counters.TotalMatches);
-    EXPECT_EQ(dryResult.FailedFiles, 1) << "the read-only file";
-    EXPECT_EQ(realResult.FailedFiles, 1);
-    const std::string diff = ReadFile(out / "dry.diff");
-    EXPECT_EQ(ReadFile(out / "real.diff"), diff);
+      RecordingHost real = ReplacingHost(dir.Path(), "foo", replace);
+      const RunResult realResult = RunSearch(false, real, WithDiff(out / "real.diff", false, threads));
+      EXPECT_EQ(dry.log.View(), real.log.View());
+      EXPECT_EQ(dryResult.Counters.TotalMatches, realResult.Counters.TotalMatches);
+      EXPECT_EQ(dryResult.FailedFiles, 1) << "the read-only file";
+      EXPECT_EQ(realResult.FailedFiles, 1);
+      const std::string diff = ReadFile(out / "dry.diff");
+      EXPECT_EQ(ReadFile(out / "real.diff"), diff);
+      if (threads == 1) oneThreadDiffs[replace] = diff;
+      EXPECT_EQ(diff, oneThreadDiffs[replace]);
 
-    chmod((copy / "readonly.txt").c_str(), 0644);
-    const std::string patch = "patch -p1 --batch --silent -d " + Shell(copy.Path()) + " < " + Shell(out / "dry.diff");
-    EXPECT_EQ(std::system((patch + " >/dev/null 2>&1").c_str()), 0) << diff;
-    chmod((copy / "readonly.txt").c_str(), 0444);
-    const auto patched = Snapshot(copy.Path());
-    const auto replaced = Snapshot(dir.Path());
-    for (const auto& [name, state] : replaced) {
-      if (!std::filesystem::is_regular_file(dir / name)) continue;
-      EXPECT_EQ(ReadFile(copy / name), ReadFile(dir / name)) << name << "\n" << diff;
+      chmod((copy / "readonly.txt").c_str(), 0644);
+      const std::string patch = "patch -p1 --batch --silent -d " + Shell(copy.Path()) + " < " + Shell(out / "dry.diff");
+      EXPECT_EQ(std::system((patch + " >/dev/null 2>&1").c_str()), 0) << diff;
+      chmod((copy / "readonly.txt").c_str(), 0444);
+      const auto patched = Snapshot(copy.Path());
+      const auto replaced = Snapshot(dir.Path());
+      for (const auto& [name, state] : replaced) {
+        if (!std::filesystem::is_regular_file(dir / name)) continue;
+        EXPECT_EQ(ReadFile(copy / name), ReadFile(dir / name)) << name << "\n" << diff;
+      }
+      EXPECT_EQ(patched.size(), replaced.size()) << "patch leaves no other file";
     }
-    EXPECT_EQ(patched.size(), replaced.size()) << "patch leaves no other file";
-  }
 }
 
 TEST(DryRun, DiffFileThatCannotBeOpenedRefusesTheRun) {
