@@ -74,7 +74,13 @@ struct WindowStress : ::testing::Test {
     form->Settings()->txtReplace()->setText(QStringLiteral("Q"));
     form->Settings()->cboFileType()->setCurrentText(QStringLiteral("*.txt"));
     form->Settings()->cbAutoMode()->setChecked(true);
+    // The presses below are timed by files: one file per pass through the
+    // events, as a run on the window's own thread has it.
+    form->Host().Options().Threads = 1;
   }
+
+  // Whatever a run replaced is put back, by a fresh window, for the next case.
+  void PutBack();
 
   KeyedToolBar& Toolbar() { return *form->tbMain(); }
   std::string Log() { return form->logPanel()->Log().Text(); }
@@ -186,28 +192,48 @@ TEST_F(WindowStress, PauseResumeAndStopPressedAgainAndAgain) {
   EXPECT_EQ(CheckFiles(0), 0);
 }
 
-TEST_F(WindowStress, ClosingTheWindowMidRunLosesNothing) {
-  QSignalSpy unloaded(form.get(), &frmMain::Unloaded);
-  form->show();
+// Closes the window while a run on `threads` threads is paused after 30,000
+// files: the window waits for the run to stop, and every file the run
+// rewrote is in the log.
+void CloseMidRun(WindowStress& test, frmMain& form, int threads) {
+  form.Host().Options().Threads = threads;
+  QSignalSpy unloaded(&form, &frmMain::Unloaded);
+  form.show();
   bool paused = false;
-  form->Host().SetPendingEventsHook([&] {
+  form.Host().SetPendingEventsHook([&] {
     const std::int64_t searched = SharedRunCounters().FilesSearched;
-    if (searched == 30000 && !paused) {
-      Toolbar().Click(MainKey::Pause);  // closed while paused: no Resume needed
+    // On workers the files are logged in batches between passes through the events.
+    if ((threads == 1 ? searched == 30000 : searched >= 30000) && !paused) {
+      test.Toolbar().Click(MainKey::Pause);  // closed while paused: no Resume needed
       paused = true;
-    } else if (paused && !form->Flags().StopRequested) {
-      form->close();
-      EXPECT_TRUE(form->isVisible()) << "the window waits for the run to stop";
+    } else if (paused && !form.Flags().StopRequested) {
+      form.close();
+      EXPECT_TRUE(form.isVisible()) << "the window waits for the run to stop";
     }
   });
-  Toolbar().Click(MainKey::Replace);
+  test.Toolbar().Click(MainKey::Replace);
   EXPECT_EQ(unloaded.count(), 1);
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form.isVisible());
   const RunCounters& counters = SharedRunCounters();
-  EXPECT_EQ(counters.FilesSearched, 30001) << "the file in hand at the Pause click is finished";
-  EXPECT_EQ(CheckFiles(30001), counters.FilesMatched);
-  EXPECT_EQ(FileLines(Log()), counters.FilesMatched);
+  if (threads == 1) {
+    EXPECT_EQ(counters.FilesSearched, 30001) << "the file in hand at the Pause click is finished";
+  }
+  EXPECT_GE(counters.FilesSearched, 30001);
+  EXPECT_EQ(test.CheckFiles(static_cast<int>(counters.FilesSearched)), counters.FilesMatched);
+  EXPECT_EQ(FileLines(test.Log()), counters.FilesMatched);
+}
 
+TEST_F(WindowStress, ClosingTheWindowMidRunLosesNothing) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    CloseMidRun(*this, *form, threads);
+    PutBack();
+    form = std::make_unique<frmMain>();
+    SetUp();
+  }
+}
+
+void WindowStress::PutBack() {
   // Whatever was replaced before the close is put back for the other cases.
   frmMain again;
   again.SetMessageBoxService(std::make_unique<test::ScriptedMessages>());
