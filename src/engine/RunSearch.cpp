@@ -144,34 +144,13 @@ class Run {
     host_.SetStatusText(RunText::Searching);
 
     // The root's own files; the doubled separator of root + "/" + name is kept.
-    switch (SearchFolder(root_, root_ + "/")) {
-      case Step::Stop:
-        return RunOutcome::Stopped;
-      case Step::Abandon:
-        return RunOutcome::Abandoned;
-      case Step::Next:
-        break;
-    }
+    if (const auto ended = RunEnded(SearchFolder(root_, root_ + "/"))) return *ended;
     if (host_.IncludeSubfoldersValue() == 1 && listBuilt) {
-      switch (WalkListedFolders()) {
-        case Step::Stop:
-          return RunOutcome::Stopped;
-        case Step::Abandon:
-          return RunOutcome::Abandoned;
-        case Step::Next:
-          break;
-      }
+      if (const auto ended = RunEnded(WalkListedFolders())) return *ended;
     }
     // The files still with the workers.
     if (workers_) workers_->Flush();
-    switch (LogFinishedFiles(0)) {
-      case Step::Stop:
-        return RunOutcome::Stopped;
-      case Step::Abandon:
-        return RunOutcome::Abandoned;
-      case Step::Next:
-        break;
-    }
+    if (const auto ended = RunEnded(LogFinishedFiles(0))) return *ended;
     if (host_.Flags().StopRequested) return RunOutcome::Stopped;
 
     if (diff_.IsOpen()) {
@@ -185,6 +164,13 @@ class Run {
   }
 
   enum class Step { Next, Stop, Abandon };
+
+  // How the run ends after a step that stopped or abandoned it (none: it goes on).
+  static std::optional<RunOutcome> RunEnded(Step step) {
+    if (step == Step::Stop) return RunOutcome::Stopped;
+    if (step == Step::Abandon) return RunOutcome::Abandoned;
+    return std::nullopt;
+  }
 
   // A replacing run keeps a journal that can undo it; one that cannot be kept
   // is reported before any file is touched, and the run does not start.

@@ -415,6 +415,23 @@ bool FileDiff::WriteContext(const Line& line) {
   return true;
 }
 
+bool FileDiff::AppendPrefixed(char prefix, const char* p, std::size_t size, bool& atLineStart, std::int64_t& lines) {
+  ErrorInfo error;
+  const char* end = p + size;
+  while (p < end) {
+    if (atLineStart) {
+      if (!hunk_.Append({&prefix, 1}, error)) return Fail(error);
+      ++lines;
+    }
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = nl == nullptr ? end : nl + 1;
+    if (!hunk_.Append({p, static_cast<std::size_t>(stop - p)}, error)) return Fail(error);
+    atLineStart = nl != nullptr;
+    p = stop;
+  }
+  return true;
+}
+
 bool FileDiff::WriteFileLines(char prefix, std::int64_t from, std::int64_t to, std::int64_t& lines) {
   ErrorInfo error;
   bool atLineStart = true;
@@ -422,18 +439,7 @@ bool FileDiff::WriteFileLines(char prefix, std::int64_t from, std::int64_t to, s
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kReadChunk));
     const char* p = nullptr;
     if (!OldBytes(at, n, p)) return false;
-    const char* end = p + n;
-    while (p < end) {
-      if (atLineStart) {
-        if (!hunk_.Append({&prefix, 1}, error)) return Fail(error);
-        ++lines;
-      }
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* stop = nl == nullptr ? end : nl + 1;
-      if (!hunk_.Append({p, static_cast<std::size_t>(stop - p)}, error)) return Fail(error);
-      atLineStart = nl != nullptr;
-      p = stop;
-    }
+    if (!AppendPrefixed(prefix, p, n, atLineStart, lines)) return false;
     at += static_cast<std::int64_t>(n);
   }
   if (!atLineStart && !hunk_.Append(kNoNewline, error)) return Fail(error);
@@ -448,18 +454,7 @@ bool FileDiff::WriteSpoolLines(char prefix, const DiffSpool& spool, std::int64_t
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(spool.Size() - at, kReadChunk));
     if (!spool.Read(at, buffer.data(), n, error)) return Fail(error);
     const char* p = buffer.data();
-    const char* end = p + n;
-    while (p < end) {
-      if (atLineStart) {
-        if (!hunk_.Append({&prefix, 1}, error)) return Fail(error);
-        ++lines;
-      }
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* stop = nl == nullptr ? end : nl + 1;
-      if (!hunk_.Append({p, static_cast<std::size_t>(stop - p)}, error)) return Fail(error);
-      atLineStart = nl != nullptr;
-      p = stop;
-    }
+    if (!AppendPrefixed(prefix, p, n, atLineStart, lines)) return false;
     at += static_cast<std::int64_t>(n);
   }
   if (!atLineStart && !hunk_.Append(kNoNewline, error)) return Fail(error);

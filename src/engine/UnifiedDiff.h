@@ -106,6 +106,8 @@ class FileDiff final : public ChangeSink {
   // Writes the old file's bytes [from, to) as lines with the given prefix; lines receives their number.
   bool WriteFileLines(char prefix, std::int64_t from, std::int64_t to, std::int64_t& lines);
   bool WriteSpoolLines(char prefix, const DiffSpool& spool, std::int64_t& lines);
+  // Appends bytes to the hunk, each line that starts among them getting the prefix.
+  bool AppendPrefixed(char prefix, const char* p, std::size_t size, bool& atLineStart, std::int64_t& lines);
   bool CopyFileRange(std::int64_t from, std::int64_t to, DiffSpool& into);
   // Points data at the file's bytes [offset, offset + size), size at most 64 KiB, read through a cache of one block.
   bool OldBytes(std::int64_t offset, std::size_t size, const char*& data);
