@@ -14,22 +14,31 @@ constexpr const char* kBoxTitle = "Directory Structure Error";
 // A number as the program writes it after "#": a blank stands for its sign.
 std::string SignedNumber(std::int32_t number) { return (number < 0 ? "" : " ") + std::to_string(number); }
 
+// A kept name costs its characters and about as much again.
+std::size_t NameBytes(const FolderListing& listing) {
+  std::size_t bytes = sizeof(FolderListing);
+  for (const std::string& name : listing.Names) bytes += sizeof(std::string) + name.size() + 1;
+  return bytes;
+}
+
 class DirectoryWalk {
  public:
-  DirectoryWalk(RunHost& host, DirectoryListWriter& listFile) : host_(host), listFile_(listFile) {}
+  DirectoryWalk(RunHost& host, DirectoryListWriter& listFile, WalkedFiles* files)
+      : host_(host), listFile_(listFile), files_(files) {}
 
   WalkResult Result() const { return WalkResult{.Outcome = outcome_, .FailedFolders = failures_}; }
 
-  void Walk(const std::string& folder) {
+  // line: the folder's line in the folder list.
+  void Walk(const std::string& folder, std::size_t line) {
     if (outcome_ != WalkOutcome::Complete) return;
     std::string p = folder;
     if (p.empty() || p.back() != '/') p.push_back('/');
 
-    std::vector<std::string> childFolders;
-    if (!ListChildren(p, childFolders)) return;
-    for (const std::string& child : childFolders) {
+    std::vector<std::pair<std::string, std::size_t>> childFolders;
+    if (!ListChildren(p, folder, line, childFolders)) return;
+    for (const auto& [child, childLine] : childFolders) {
       if (outcome_ != WalkOutcome::Complete) return;
-      Walk(child);
+      Walk(child, childLine);
     }
   }
 
@@ -37,8 +46,16 @@ class DirectoryWalk {
   // Lists p's subfolders into the folder-list file and into childFolders; false
   // when this folder's work ended early. The listing itself is released before
   // the walk descends, so memory holds one table per level.
-  bool ListChildren(const std::string& p, std::vector<std::string>& childFolders) {
-    const FolderListing listing = ListFolder(p, EntryKind::Folders);
+  bool ListChildren(const std::string& p, const std::string& folder, std::size_t line,
+                    std::vector<std::pair<std::string, std::size_t>>& childFolders) {
+    FolderListing listing;
+    if (files_ == nullptr) {
+      listing = ListFolder(p, EntryKind::Folders);
+    } else {
+      FoldersAndFiles both = ListFoldersAndFiles(p, files_->Pattern());
+      listing = std::move(both.Folders);
+      if (listing.Ok) files_->Keep(line, folder, std::move(both.Files));
+    }
     if (!listing.Ok) {
       Failure(p, "", listing.Error);
       return false;
@@ -52,6 +69,7 @@ class DirectoryWalk {
         Failure(p, name, error);
         return false;
       }
+      const std::size_t pathLine = lines_++;
       host_.ProcessPendingEvents();
       if (count > MaxChildFolders) {
         // The subfolder is already listed but there is no room to descend into it.
@@ -59,7 +77,7 @@ class DirectoryWalk {
         Failure(p, name, ErrorFromNumber(ErrorNumber::SubscriptOutOfRange));
         return false;
       }
-      childFolders.push_back(path);
+      childFolders.emplace_back(path, pathLine);
       if (!PauseWait()) return false;
     }
     return true;
@@ -110,15 +128,43 @@ class DirectoryWalk {
 
   RunHost& host_;
   DirectoryListWriter& listFile_;
+  WalkedFiles* files_;
+  std::size_t lines_ = 0;  // lines written to the folder list
   WalkOutcome outcome_ = WalkOutcome::Complete;
   int failures_ = 0;
 };
 
 }  // namespace
 
-WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile) {
-  DirectoryWalk walk(host, listFile);
-  walk.Walk(folder);
+void WalkedFiles::Keep(std::size_t line, const std::string& folder, FolderListing files) {
+  const std::size_t bytes = NameBytes(files) + folder.size();
+  const std::lock_guard lock(mutex_);
+  if (bytes_ + bytes > budget_) return;
+  bytes_ += bytes;
+  kept_.insert_or_assign(line, Kept{.Folder = folder, .Files = std::move(files), .Bytes = bytes});
+}
+
+std::optional<FolderListing> WalkedFiles::Take(std::size_t line, const std::string& folder) {
+  Kept kept;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = kept_.find(line);
+    if (found == kept_.end()) return std::nullopt;
+    kept = std::move(found->second);
+    kept_.erase(found);
+    bytes_ -= kept.Bytes;
+  }
+  if (kept.Folder != folder) return std::nullopt;
+  // The files are opened by name in the folder, as in a listing that keeps it open.
+  kept.Files.Folder = OpenFolder(folder);
+  if (!kept.Files.Folder) return std::nullopt;
+  return std::move(kept.Files);
+}
+
+WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile,
+                              WalkedFiles* files) {
+  DirectoryWalk walk(host, listFile, files);
+  walk.Walk(folder, WalkedFiles::RootLine);
   return walk.Result();
 }
 

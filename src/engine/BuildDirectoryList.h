@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/DirectoryListFile.h"
 #include "engine/RunHost.h"
+#include "platform/core/FileSystem.h"
 
 namespace trovix {
 
@@ -20,9 +26,46 @@ struct WalkResult {
 /// Most subfolders of one folder that the walk keeps to descend into.
 inline constexpr int MaxChildFolders = 513;
 
+/// The files of the folders a walk comes to, kept so that a run that reads the
+/// folder list back need not read each folder a second time. Only so many
+/// names are kept; a folder whose files were not kept is listed again.
+class WalkedFiles {
+ public:
+  /// pattern: the files' pattern; budget: roughly the most bytes the kept names take.
+  WalkedFiles(std::string pattern, std::size_t budget) : pattern_(std::move(pattern)), budget_(budget) {}
+
+  const std::string& Pattern() const { return pattern_; }
+
+  /// The line of the folder list that names the root (which has no line of its own).
+  static constexpr std::size_t RootLine = static_cast<std::size_t>(-1);
+
+  /// Keeps the files of the folder on the given line (numbered from 0), if there is room.
+  void Keep(std::size_t line, const std::string& folder, FolderListing files);
+  /// Takes the kept files of the folder on the given line, with the folder open
+  /// as a listing with KeepFolder::Open has it; none when they were not kept,
+  /// the line names another folder, or the folder cannot be opened any more.
+  std::optional<FolderListing> Take(std::size_t line, const std::string& folder);
+
+ private:
+  struct Kept {
+    std::string Folder;
+    FolderListing Files;
+    std::size_t Bytes = 0;
+  };
+
+  const std::string pattern_;
+  const std::size_t budget_;
+  std::mutex mutex_;  // Keep and Take may be called on different threads
+  std::size_t bytes_ = 0;
+  std::unordered_map<std::size_t, Kept> kept_;
+};
+
 /// Writes every subfolder below folder into the open folder-list file: all
 /// subfolders of a folder (sorted) before any deeper one. Reports failures in
-/// message boxes; a Stop while paused closes the file and ends the walk.
-WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile);
+/// message boxes; a Stop while paused closes the file and ends the walk. With
+/// files, each folder's files are listed in the same reading of the folder and
+/// kept there (the root's on WalkedFiles::RootLine); the list and the boxes are the same.
+WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile,
+                              WalkedFiles* files = nullptr);
 
 }  // namespace trovix

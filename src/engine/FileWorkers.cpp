@@ -131,11 +131,8 @@ void FileWorkers::Serve() {
   }
 }
 
-FolderLister::FolderLister(std::size_t ahead, std::string pattern, NextFolder next)
-    : ahead_(ahead > 0 ? ahead : 1),
-      pattern_(std::move(pattern)),
-      next_(std::move(next)),
-      thread_([this] { Serve(); }) {}
+FolderLister::FolderLister(std::size_t ahead, NextFolder next, ListFiles list)
+    : ahead_(ahead > 0 ? ahead : 1), next_(std::move(next)), list_(std::move(list)), thread_([this] { Serve(); }) {}
 
 FolderLister::~FolderLister() {
   {
@@ -176,7 +173,7 @@ void FolderLister::Serve() {
     const std::optional<std::string> folder = next_(item.ReadError);
     if (folder) {
       item.Folder = *folder;
-      item.Listing = ListFolder(item.Folder, EntryKind::Files, pattern_, KeepFolder::Open);
+      item.Listing = list_(item.Folder);
     } else {
       item.End = true;
     }

@@ -132,7 +132,11 @@ class FolderLister {
     ErrorInfo ReadError;
   };
 
-  FolderLister(std::size_t ahead, std::string pattern, NextFolder next);
+  /// The files of a folder, as ListFolder with Files and KeepFolder::Open
+  /// gives them. Called on the lister's thread only, for each folder in turn.
+  using ListFiles = std::function<FolderListing(const std::string& folder)>;
+
+  FolderLister(std::size_t ahead, NextFolder next, ListFiles list);
   ~FolderLister();
   FolderLister(const FolderLister&) = delete;
   FolderLister& operator=(const FolderLister&) = delete;
@@ -144,8 +148,8 @@ class FolderLister {
   void Serve();
 
   const std::size_t ahead_;
-  const std::string pattern_;
   const NextFolder next_;
+  const ListFiles list_;
   std::mutex mutex_;
   std::condition_variable room_;
   std::condition_variable ready_;

@@ -35,6 +35,9 @@ constexpr std::chrono::milliseconds kEventsInterval{5};
 // How many folders are listed ahead of the one whose files are handed out.
 constexpr std::size_t kFoldersAhead = 64;
 
+// The most bytes of file names the walk keeps for a run with workers.
+constexpr std::size_t kWalkedFilesBytes = std::size_t{16} << 20;
+
 // Only one run at a time: the folder-list file and the window's flags exist once.
 std::atomic<bool> g_runInProgress{false};
 
@@ -114,7 +117,9 @@ class Run {
       listPath_ = GetTempDirectory() + DirectoryListFile;
       if (listFile.Open(listPath_, error)) {
         listReadBack_ = listFile.TakeReadBack();
-        result_.FailedFolders += BuildDirectoryList(root_, host_, listFile).FailedFolders;
+        // With workers, the walk keeps each folder's files for them: each folder is read once.
+        if (options_.Threads > 1) walkedFiles_ = std::make_unique<WalkedFiles>(host_.FilePattern(), kWalkedFilesBytes);
+        result_.FailedFolders += BuildDirectoryList(root_, host_, listFile, walkedFiles_.get()).FailedFolders;
         if (!listFile.Close(error) && StopProgram(error, listPath_)) return RunOutcome::Abandoned;
         listBuilt = true;
       } else if (StopProgram(error, listPath_)) {
@@ -143,8 +148,11 @@ class Run {
     StartWorkers();
     host_.SetStatusText(RunText::Searching);
 
+    // The walk read the folders with the pattern of its time.
+    if (walkedFiles_ && walkedFiles_->Pattern() != pattern_) walkedFiles_.reset();
     // The root's own files; the doubled separator of root + "/" + name is kept.
-    if (const auto ended = RunEnded(SearchFolder(root_, root_ + "/"))) return *ended;
+    FolderListing rootFiles = ListFiles(root_, WalkedFiles::RootLine);
+    if (const auto ended = RunEnded(SearchFolder(root_, root_ + "/", &rootFiles))) return *ended;
     if (host_.IncludeSubfoldersValue() == 1 && listBuilt) {
       if (const auto ended = RunEnded(WalkListedFolders())) return *ended;
     }
@@ -257,6 +265,15 @@ class Run {
       }
     }
     return true;
+  }
+
+  // The files of the folder on the given line of the folder list: as the walk
+  // listed them when it kept them, or as the folder has them now.
+  FolderListing ListFiles(const std::string& folder, std::size_t line) {
+    if (walkedFiles_) {
+      if (std::optional<FolderListing> kept = walkedFiles_->Take(line, folder)) return std::move(*kept);
+    }
+    return ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
   }
 
   // listed: the folder's listing when it was made ahead (none: it is listed here).
@@ -460,7 +477,10 @@ class Run {
   // With workers: the folders are listed on a thread of their own, ahead of
   // the folder whose files are handed to the workers.
   Step WalkListedFoldersAhead(DirectoryListReader& reader) {
-    FolderLister lister(kFoldersAhead, pattern_, [&reader](ErrorInfo& error) { return reader.NextLine(error); });
+    std::size_t line = 0;  // the line of the folder being listed
+    FolderLister lister(
+        kFoldersAhead, [&reader](ErrorInfo& error) { return reader.NextLine(error); },
+        [this, &line](const std::string& folder) { return ListFiles(folder, line++); });
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
       workers_->Flush();
@@ -498,6 +518,7 @@ class Run {
   RunResult result_;
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
   std::chrono::steady_clock::time_point lastEvents_;
+  std::unique_ptr<WalkedFiles> walkedFiles_;  // the files the walk kept (none: every folder is listed again)
   // Last, so that the workers are gone before what their files use.
   std::unique_ptr<FileWorkers> workers_;
 };

@@ -196,39 +196,44 @@ std::vector<WalkFaultCase> WalkFaultCases(const std::string& root) {
 }
 
 TEST_F(TreeRun, WalkFailuresShowTheirBoxAndTheRunGoesOn) {
-  for (const WalkFaultCase& c : WalkFaultCases(root)) {
-    SCOPED_TRACE(c.Name);
-    TempFolder fresh;
-    fresh.Write("a.txt", content);
-    fresh.Write("c.txt", content);
-    fresh.Write("bad/b.txt", content);
-    // The boxes name the root, so every case runs in a folder of the same name.
-    std::filesystem::remove_all(dir.Path());
-    std::filesystem::rename(fresh.Path(), dir.Path());
-    host.folder = dir.Path();
-    host.story.clear();
-    host.answers.assign(c.Answers.begin(), c.Answers.end());
-    RunOutcome outcome;
-    {
-      FaultyFileOps faults(c.Faults);
-      outcome = RunSearch(false, host).Outcome;
-      EXPECT_GT(faults.Injected(), 0) << "the fault never struck";
+  for (const int threads : {1, 2})
+    for (const WalkFaultCase& c : WalkFaultCases(root)) {
+      SCOPED_TRACE(std::string(c.Name) + ", threads " + std::to_string(threads));
+      // With workers the walk keeps each folder's files: the folder is read once.
+      if (threads > 1 && c.Name == std::string("a listed folder's files cannot be listed")) continue;
+      TempFolder fresh;
+      fresh.Write("a.txt", content);
+      fresh.Write("c.txt", content);
+      fresh.Write("bad/b.txt", content);
+      // The boxes name the root, so every case runs in a folder of the same name.
+      std::filesystem::remove_all(dir.Path());
+      std::filesystem::rename(fresh.Path(), dir.Path());
+      host.folder = dir.Path();
+      host.story.clear();
+      host.answers.assign(c.Answers.begin(), c.Answers.end());
+      RunOutcome outcome;
+      {
+        FaultyFileOps faults(c.Faults);
+        outcome =
+            RunSearch(false, host, RunOptions{.Threads = threads, .UndoFolder = {}, .DryRun = false, .DiffPath = {}})
+                .Outcome;
+        EXPECT_GT(faults.Injected(), 0) << "the fault never struck";
+      }
+      EXPECT_EQ(outcome, RunOutcome::Completed);
+      std::string boxes;
+      for (std::size_t at = host.story.find("[box"); at != std::string::npos; at = host.story.find("[box", at + 1)) {
+        boxes += host.story.substr(at, host.story.find(']', at) - at + 1);
+      }
+      EXPECT_EQ(boxes, c.Boxes);
+      EXPECT_EQ(SharedRunCounters().FilesSearched, c.Searched);
+      EXPECT_EQ(SharedRunCounters().FilesMatched, 2);
+      EXPECT_EQ(ReadFile(dir / "a.txt"), Replaced());
+      EXPECT_EQ(ReadFile(dir / "c.txt"), Replaced());
+      if (c.BadFileUnchanged) {
+        EXPECT_EQ(ReadFile(BadFile()), content);
+      }
+      EXPECT_EQ(test::LeftoverScratchFiles(dir.Path()), 0);
     }
-    EXPECT_EQ(outcome, RunOutcome::Completed);
-    std::string boxes;
-    for (std::size_t at = host.story.find("[box"); at != std::string::npos; at = host.story.find("[box", at + 1)) {
-      boxes += host.story.substr(at, host.story.find(']', at) - at + 1);
-    }
-    EXPECT_EQ(boxes, c.Boxes);
-    EXPECT_EQ(SharedRunCounters().FilesSearched, c.Searched);
-    EXPECT_EQ(SharedRunCounters().FilesMatched, 2);
-    EXPECT_EQ(ReadFile(dir / "a.txt"), Replaced());
-    EXPECT_EQ(ReadFile(dir / "c.txt"), Replaced());
-    if (c.BadFileUnchanged) {
-      EXPECT_EQ(ReadFile(BadFile()), content);
-    }
-    EXPECT_EQ(test::LeftoverScratchFiles(dir.Path()), 0);
-  }
 }
 
 TEST(SavedLogFaults, AFailedSaveLeavesTheOldLogWhole) {

@@ -59,9 +59,49 @@ Kind Classify(int dirFd, const dirent* e, bool& link) {
 
 }  // namespace
 
+namespace {
+
+using Entries = std::vector<std::pair<std::string, bool>>;
+
+// Reads a whole folder; each entry that is not hidden goes to take(fd, entry)
+// (fd: the folder's). False, with the listing's error set, when the reading failed.
+template <typename Take>
+bool ReadFolder(DIR* dir, FolderListing& listing, Take&& take) {
+  const int fd = dirfd(dir);
+  while (true) {
+    errno = 0;
+    const dirent* e = CurrentFileOps().ReadDir(dir);
+    if (e == nullptr) {
+      if (errno == 0) return true;
+      listing.Ok = false;
+      listing.Error = ErrorFromErrno(errno);
+      return false;
+    }
+    if (e->d_name[0] == '\0' || e->d_name[0] == '.') continue;
+    take(fd, e);
+  }
+}
+
+// The listing's names and links from entries, sorted.
+void Fill(FolderListing& listing, Entries& entries) {
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return NameLess(a.first, b.first); });
+  listing.Names.reserve(entries.size());
+  listing.Links.reserve(entries.size());
+  for (auto& [name, link] : entries) {
+    listing.Names.push_back(std::move(name));
+    listing.Links.push_back(link);
+  }
+}
+
+std::unique_ptr<DIR, DirCloser> Open(const std::string& folder) {
+  return std::unique_ptr<DIR, DirCloser>(CurrentFileOps().OpenDir(folder.empty() ? "." : folder.c_str()));
+}
+
+}  // namespace
+
 FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern, KeepFolder keep) {
   FolderListing listing;
-  std::unique_ptr<DIR, DirCloser> dir(CurrentFileOps().OpenDir(folder.empty() ? "." : folder.c_str()));
+  std::unique_ptr<DIR, DirCloser> dir = Open(folder);
   if (!dir) {
     const int err = errno;
     listing.Ok = false;
@@ -70,35 +110,51 @@ FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_
     if (kind == EntryKind::Folders) listing.Error = ErrorFromNumber(ErrorNumber::BadFileName);
     return listing;
   }
-  const int fd = dirfd(dir.get());
   const Kind wanted = kind == EntryKind::Folders ? Kind::Folder : Kind::File;
-  std::vector<std::pair<std::string, bool>> entries;
-  while (true) {
-    errno = 0;
-    const dirent* e = CurrentFileOps().ReadDir(dir.get());
-    if (e == nullptr) {
-      if (errno == 0) break;
-      listing.Ok = false;
-      listing.Error = ErrorFromErrno(errno);
-      return listing;
-    }
+  Entries entries;
+  const bool read = ReadFolder(dir.get(), listing, [&](int fd, const dirent* e) {
     const std::string_view name(e->d_name);
-    if (name.empty() || name.front() == '.') continue;
     // The name is matched first: most entries of a large folder are not asked for.
-    if (kind == EntryKind::Files && !MatchesWildcard(name, pattern)) continue;
+    if (kind == EntryKind::Files && !MatchesWildcard(name, pattern)) return;
     bool link = false;
-    if (Classify(fd, e, link) != wanted) continue;
-    entries.emplace_back(name, link);
-  }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return NameLess(a.first, b.first); });
-  listing.Names.reserve(entries.size());
-  listing.Links.reserve(entries.size());
-  for (auto& [name, link] : entries) {
-    listing.Names.push_back(std::move(name));
-    listing.Links.push_back(link);
-  }
+    if (Classify(fd, e, link) == wanted) entries.emplace_back(name, link);
+  });
+  if (!read) return listing;
+  Fill(listing, entries);
   if (keep == KeepFolder::Open) listing.Folder = std::shared_ptr<DIR>(dir.release(), DirCloser{});
   return listing;
+}
+
+FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view pattern) {
+  FoldersAndFiles both;
+  std::unique_ptr<DIR, DirCloser> dir = Open(folder);
+  if (!dir) {
+    both.Folders.Ok = false;
+    both.Folders.Error = ErrorFromNumber(ErrorNumber::BadFileName);
+    both.Files = both.Folders;
+    return both;
+  }
+  Entries folders;
+  Entries files;
+  const bool read = ReadFolder(dir.get(), both.Folders, [&](int fd, const dirent* e) {
+    bool link = false;
+    const Kind kind = Classify(fd, e, link);
+    if (kind == Kind::Folder) folders.emplace_back(e->d_name, false);
+    if (kind == Kind::File && MatchesWildcard(e->d_name, pattern)) files.emplace_back(e->d_name, link);
+  });
+  if (!read) {
+    both.Files = both.Folders;
+    return both;
+  }
+  Fill(both.Folders, folders);
+  Fill(both.Files, files);
+  return both;
+}
+
+std::shared_ptr<DIR> OpenFolder(const std::string& folder) {
+  std::unique_ptr<DIR, DirCloser> dir = Open(folder);
+  if (!dir) return nullptr;
+  return std::shared_ptr<DIR>(dir.release(), DirCloser{});
 }
 
 std::string PrivateTempDirectory() {

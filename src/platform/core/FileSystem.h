@@ -43,6 +43,20 @@ struct FolderListing {
 FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_view pattern = "*",
                          KeepFolder keep = KeepFolder::No);
 
+/// A folder's subfolders and its files, from one reading of the folder.
+struct FoldersAndFiles {
+  FolderListing Folders;
+  FolderListing Files;
+};
+
+/// What ListFolder gives with Folders and with Files (for the pattern), from
+/// one reading of the folder; the folder is not kept open. When the reading
+/// fails, both listings fail with what ListFolder with Folders would give.
+FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view pattern);
+
+/// Opens a folder as a listing with KeepFolder::Open keeps it (none: it cannot be opened).
+std::shared_ptr<DIR> OpenFolder(const std::string& folder);
+
 /// The private temporary folder with a trailing '/', created on first use with
 /// mode 0700, or empty text when no safe folder is available.
 std::string PrivateTempDirectory();
