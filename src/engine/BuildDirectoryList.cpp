@@ -23,8 +23,8 @@ std::size_t NameBytes(const FolderListing& listing) {
 
 class DirectoryWalk {
  public:
-  DirectoryWalk(RunHost& host, DirectoryListWriter& listFile, WalkedFiles* files)
-      : host_(host), listFile_(listFile), files_(files) {}
+  DirectoryWalk(RunHost& host, DirectoryListWriter& listFile, WalkedFiles* files, const std::function<void()>& between)
+      : host_(host), listFile_(listFile), files_(files), between_(between) {}
 
   WalkResult Result() const { return WalkResult{.Outcome = outcome_, .FailedFolders = failures_}; }
 
@@ -49,13 +49,17 @@ class DirectoryWalk {
   bool ListChildren(const std::string& p, const std::string& folder, std::size_t line,
                     std::vector<std::pair<std::string, std::size_t>>& childFolders) {
     FolderListing listing;
+    std::optional<FolderListing> listedAhead;
     if (files_ == nullptr) {
       listing = ListFolder(p, EntryKind::Folders);
+    } else if (line != WalkedFiles::RootLine && (listedAhead = files_->TakeFolders(line, folder))) {
+      listing = std::move(*listedAhead);
     } else {
       FoldersAndFiles both = ListFoldersAndFiles(p, files_->Pattern());
       listing = std::move(both.Folders);
       if (listing.Ok) files_->Keep(line, folder, std::move(both.Files));
     }
+    if (between_) between_();
     if (!listing.Ok) {
       Failure(p, "", listing.Error);
       return false;
@@ -70,7 +74,9 @@ class DirectoryWalk {
         return false;
       }
       const std::size_t pathLine = lines_++;
+      if (files_ != nullptr) files_->Line(path);
       host_.ProcessPendingEvents();
+      if (between_) between_();
       if (count > MaxChildFolders) {
         // The subfolder is already listed but there is no room to descend into it.
         childFolders.clear();
@@ -129,6 +135,7 @@ class DirectoryWalk {
   RunHost& host_;
   DirectoryListWriter& listFile_;
   WalkedFiles* files_;
+  const std::function<void()>& between_;
   std::size_t lines_ = 0;  // lines written to the folder list
   WalkOutcome outcome_ = WalkOutcome::Complete;
   int failures_ = 0;
@@ -140,6 +147,7 @@ void WalkedFiles::Keep(std::size_t line, const std::string& folder, FolderListin
   const std::size_t bytes = NameBytes(files) + folder.size();
   const std::lock_guard lock(mutex_);
   if (bytes_ + bytes > budget_) return;
+  if (line != RootLine && line < takenUpTo_) return;
   bytes_ += bytes;
   kept_.insert_or_assign(line, Kept{.Folder = folder, .Files = std::move(files), .Bytes = bytes});
 }
@@ -148,6 +156,7 @@ std::optional<FolderListing> WalkedFiles::Take(std::size_t line, const std::stri
   Kept kept;
   {
     const std::lock_guard lock(mutex_);
+    if (line != RootLine && line >= takenUpTo_) takenUpTo_ = line + 1;
     const auto found = kept_.find(line);
     if (found == kept_.end()) return std::nullopt;
     kept = std::move(found->second);
@@ -161,9 +170,45 @@ std::optional<FolderListing> WalkedFiles::Take(std::size_t line, const std::stri
   return std::move(kept.Files);
 }
 
+void WalkedFiles::KeepFolders(std::size_t line, const std::string& folder, FolderListing folders) {
+  const std::size_t bytes = NameBytes(folders) + folder.size();
+  const std::lock_guard lock(mutex_);
+  if (bytes_ + bytes > budget_) return;
+  bytes_ += bytes;
+  keptFolders_.insert_or_assign(line, Kept{.Folder = folder, .Files = std::move(folders), .Bytes = bytes});
+}
+
+std::optional<FolderListing> WalkedFiles::TakeFolders(std::size_t line, const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  const auto found = keptFolders_.find(line);
+  if (found == keptFolders_.end()) return std::nullopt;
+  Kept kept = std::move(found->second);
+  keptFolders_.erase(found);
+  bytes_ -= kept.Bytes;
+  if (kept.Folder != folder) return std::nullopt;
+  return std::move(kept.Files);
+}
+
+void WalkedFiles::Line(const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  if (linesCut_ || lines_.size() >= lineRoom_) {
+    linesCut_ = true;
+    return;
+  }
+  lines_.push_back(folder);
+}
+
+std::optional<std::string> WalkedFiles::TakeLine() {
+  const std::lock_guard lock(mutex_);
+  if (lines_.empty()) return std::nullopt;
+  std::string line = std::move(lines_.front());
+  lines_.pop_front();
+  return line;
+}
+
 WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile,
-                              WalkedFiles* files) {
-  DirectoryWalk walk(host, listFile, files);
+                              WalkedFiles* files, const std::function<void()>& between) {
+  DirectoryWalk walk(host, listFile, files, between);
   walk.Walk(folder, WalkedFiles::RootLine);
   return walk.Result();
 }

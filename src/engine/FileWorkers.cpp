@@ -45,9 +45,14 @@ void FileWorkers::Add(std::unique_ptr<FileTask> task) {
     // Idle workers are woken for a few tasks at a time rather than for each one:
     // a wake-up costs about as much as a small file. Before the run's thread
     // waits for anything, it wakes them for whatever is left (Flush).
-    wake = idle_ > 0 && added_ - nextStart_ >= kWakeBatch;
+    wake = idle_ > 0 && added_ - nextStart_ >= kWakeBatch && CanStart();
   }
   if (wake) startable_.notify_all();
+}
+
+std::size_t FileWorkers::NotStarted() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(added_ - nextStart_);
 }
 
 void FileWorkers::Flush() {
@@ -90,6 +95,15 @@ void FileWorkers::Hold(bool held) {
   if (!held) startable_.notify_all();
 }
 
+void FileWorkers::LimitRunning(std::size_t most) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (mostRunning_ == most) return;
+    mostRunning_ = most;
+  }
+  startable_.notify_all();
+}
+
 std::size_t FileWorkers::StopStarting() {
   const std::lock_guard lock(mutex_);
   stopped_ = true;
@@ -98,6 +112,7 @@ std::size_t FileWorkers::StopStarting() {
 
 bool FileWorkers::CanStart() const {
   if (held_ || stopped_ || nextStart_ >= added_ || barrierRunning_) return false;
+  if (mostRunning_ > 0 && running_ >= mostRunning_) return false;
   // A barrier waits for every earlier task to be done.
   return !ring_[nextStart_ % ahead_].Task->Barrier || running_ == 0;
 }
@@ -126,8 +141,9 @@ void FileWorkers::Serve() {
     if (barrier) barrierRunning_ = false;
     slot.Done.store(true, std::memory_order_release);
     if (takerWaiting_ && number == awaited_) done_.notify_one();
-    // A barrier that waited for this task, or the tasks that waited for this barrier, may start now.
-    if ((barrier || running_ == 0) && idle_ > 0) startable_.notify_all();
+    // The tasks that waited for this barrier may start now, on every worker. (A
+    // barrier that waited for this task is started by this worker, next.)
+    if (barrier && idle_ > 0 && CanStart()) startable_.notify_all();
   }
 }
 
@@ -146,6 +162,7 @@ FolderLister::~FolderLister() {
 std::optional<FolderLister::Item> FolderLister::Take(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (items_.empty()) {
+    if (timeout.count() <= 0) return std::nullopt;
     takerWaiting_ = true;
     const bool ready = ready_.wait_for(lock, timeout, [this] { return !items_.empty(); });
     takerWaiting_ = false;

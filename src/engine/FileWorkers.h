@@ -39,7 +39,7 @@ struct FileTask {
   /// This file's own copy of the scan options (its folder, its change sink).
   FileScanOptions Options;
   /// Keeps the folder that Options.FolderFd names open while the file waits.
-  std::shared_ptr<DIR> Folder;
+  std::shared_ptr<const FolderHandle> Folder;
   /// Starts only when every earlier file is done, and no later file starts
   /// before it is done (a link that may lead to another file of the run).
   bool Barrier = false;
@@ -70,6 +70,8 @@ class FileWorkers {
   /// called by one thread, the one that hands the tasks in.
   std::size_t Pending() const { return static_cast<std::size_t>(added_ - taken_); }
   std::size_t Capacity() const { return ahead_; }
+  /// Tasks handed in that no worker has started yet.
+  std::size_t NotStarted() const;
   /// Hands in the next task (Pending() must be below Capacity()).
   void Add(std::unique_ptr<FileTask> task);
   /// The oldest task once it is done, taken out; waits at most timeout for it
@@ -80,6 +82,8 @@ class FileWorkers {
   void Flush();
   /// While held, the workers start no task (those in hand carry on).
   void Hold(bool held);
+  /// At most this many workers at work at once (0: all of them).
+  void LimitRunning(std::size_t most);
   /// From now on no task starts; returns how many of the pending tasks have
   /// started (the oldest ones), which TakeDone still hands back once done.
   std::size_t StopStarting();
@@ -108,6 +112,7 @@ class FileWorkers {
   int idle_ = 0;  // workers waiting for a task
   bool barrierRunning_ = false;
   bool held_ = false;
+  std::size_t mostRunning_ = 0;
   bool stopped_ = false;
   bool takerWaiting_ = false;
   std::uint64_t awaited_ = 0;  // the task the taker waits for

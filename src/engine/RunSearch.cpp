@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,20 @@ constexpr std::size_t kFoldersAhead = 64;
 
 // The most bytes of file names the walk keeps for a run with workers.
 constexpr std::size_t kWalkedFilesBytes = std::size_t{16} << 20;
+
+// The most lines of the folder list a search holds for listing their files
+// while the walk goes on.
+constexpr std::size_t kLinesAhead = 16384;
+
+// While the walk goes on, each worker has at least this many files handed out
+// and not started after each of the walk's steps.
+constexpr std::size_t kFeedFilesPerWorker = 64;
+
+// How many files a search's workers may be ahead of the file being logged, per
+// worker, and in all: a search's file waiting to be logged holds little, and
+// files handed out while the walk goes on wait for the walk's end.
+constexpr std::size_t kSearchFilesAheadPerWorker = 8192;
+constexpr std::size_t kMostFilesAhead = 65536;
 
 // Only one run at a time: the folder-list file and the window's flags exist once.
 std::atomic<bool> g_runInProgress{false};
@@ -118,8 +133,15 @@ class Run {
       if (listFile.Open(listPath_, error)) {
         listReadBack_ = listFile.TakeReadBack();
         // With workers, the walk keeps each folder's files for them: each folder is read once.
-        if (options_.Threads > 1) walkedFiles_ = std::make_unique<WalkedFiles>(host_.FilePattern(), kWalkedFilesBytes);
-        result_.FailedFolders += BuildDirectoryList(root_, host_, listFile, walkedFiles_.get()).FailedFolders;
+        // A search also hands the workers files while the walk goes on.
+        const bool feed = searchOnly_ && options_.Threads > 1;
+        if (options_.Threads > 1) {
+          walkedFiles_ = std::make_unique<WalkedFiles>(host_.FilePattern(), kWalkedFilesBytes, feed ? kLinesAhead : 0);
+        }
+        if (feed) StartFeeding(findText, replaceText);
+        const std::function<void()> between = feed ? std::function<void()>([this] { FeedAhead(); }) : nullptr;
+        result_.FailedFolders += BuildDirectoryList(root_, host_, listFile, walkedFiles_.get(), between).FailedFolders;
+        if (feed) StopFeeding();
         if (!listFile.Close(error) && StopProgram(error, listPath_)) return RunOutcome::Abandoned;
         listBuilt = true;
       } else if (StopProgram(error, listPath_)) {
@@ -137,22 +159,19 @@ class Run {
                                                 .RootPath = host_.FolderPath()});
     result_.Counters = RunCounters{};
     SharedRunCounters() = result_.Counters;
-    pattern_ = host_.FilePattern();
-    compareMode_ = host_.IgnoreCaseValue() == 1 ? 1 : 0;
-    findText_ = findText;
-    replaceText_ = replaceText;
-    scanOptions_.ProcessEvents = [this] { host_.ProcessPendingEvents(); };
-    scanOptions_.RootFolder = root_;
-    if (!searchOnly_) scanOptions_.Rewritten = &rewritten_;
-    scanOptions_.DryRun = options_.DryRun;
-    StartWorkers();
+    // The files handed out during the walk were searched as the run was asked then.
+    if (workers_ && !SameFileWork(findText, replaceText)) DropFed();
+    PrepareFileWork(findText, replaceText);
+    if (!workers_) StartWorkers();
     host_.SetStatusText(RunText::Searching);
 
     // The walk read the folders with the pattern of its time.
     if (walkedFiles_ && walkedFiles_->Pattern() != pattern_) walkedFiles_.reset();
     // The root's own files; the doubled separator of root + "/" + name is kept.
-    FolderListing rootFiles = ListFiles(root_, WalkedFiles::RootLine);
-    if (const auto ended = RunEnded(SearchFolder(root_, root_ + "/", &rootFiles))) return *ended;
+    if (!rootFed_) {
+      FolderListing rootFiles = rootFiles_ ? std::move(*rootFiles_) : ListFiles(root_, WalkedFiles::RootLine);
+      if (const auto ended = RunEnded(SearchFolder(root_, root_ + "/", &rootFiles))) return *ended;
+    }
     if (host_.IncludeSubfoldersValue() == 1 && listBuilt) {
       if (const auto ended = RunEnded(WalkListedFolders())) return *ended;
     }
@@ -267,11 +286,119 @@ class Run {
     return true;
   }
 
+  // What the files' work depends on, as the run is asked now.
+  void PrepareFileWork(const std::string& findText, const std::string& replaceText) {
+    pattern_ = host_.FilePattern();
+    compareMode_ = host_.IgnoreCaseValue() == 1 ? 1 : 0;
+    findText_ = findText;
+    replaceText_ = replaceText;
+    scanOptions_.ProcessEvents = [this] { host_.ProcessPendingEvents(); };
+    scanOptions_.RootFolder = root_;
+    if (!searchOnly_) scanOptions_.Rewritten = &rewritten_;
+    scanOptions_.DryRun = options_.DryRun;
+  }
+
+  bool SameFileWork(const std::string& findText, const std::string& replaceText) {
+    return pattern_ == host_.FilePattern() && compareMode_ == (host_.IgnoreCaseValue() == 1 ? 1 : 0) &&
+           findText_ == findText && replaceText_ == replaceText;
+  }
+
+  // A search with workers hands them files while the walk goes on: the root's,
+  // then those of each folder whose line the walk has written, in log order,
+  // a few at a time between the walk's own steps. Nothing is logged and no box
+  // is shown before the walk is over; a folder that cannot be listed, or whose
+  // files do not all fit ahead, ends the handing out, and the run goes on from
+  // there once the walk is over.
+  void StartFeeding(const std::string& findText, const std::string& replaceText) {
+    PrepareFileWork(findText, replaceText);
+    StartWorkers();
+    // The walk keeps a processor of its own: the whole run waits for its end.
+    feedWorkers_ = static_cast<std::size_t>(std::max(1, std::min(options_.Threads, MaxWorkerThreads) - 1));
+    workers_->LimitRunning(feedWorkers_);
+    feeding_ = true;
+  }
+
+  void StopFeeding() {
+    feeding_ = false;
+    workers_->LimitRunning(0);
+    // A pause that ended with the walk no longer holds the workers.
+    workers_->Hold(host_.Flags().Paused);
+  }
+
+  // Called by the walk between folders and lines.
+  void FeedAhead() {
+    workers_->Hold(host_.Flags().Paused);
+    if (!feeding_ || host_.Flags().Paused) return;
+    if (!rootFed_) {
+      FolderListing root = ListFiles(root_, WalkedFiles::RootLine);
+      if (!FitsAhead(root)) {
+        rootFiles_ = std::move(root);
+        feeding_ = false;
+        return;
+      }
+      Feed(root, root_ + "/");
+      rootFed_ = true;
+    }
+    // Enough files for the workers to go on with while the walk takes its next step.
+    while (workers_->NotStarted() < kFeedFilesPerWorker * feedWorkers_) {
+      const std::optional<std::string> folder = walkedFiles_->TakeLine();
+      if (!folder) return;
+      FolderListing files = ListFiles(*folder, fedFolders_.size(), true);
+      if (!FitsAhead(files)) {
+        // This folder and the later ones are listed again after the walk.
+        feeding_ = false;
+        return;
+      }
+      fedFolders_.push_back(Feed(files, *folder + "/"));
+    }
+  }
+
+  bool FitsAhead(const FolderListing& listing) const {
+    return listing.Ok && workers_->Pending() + listing.Names.size() <= workers_->Capacity();
+  }
+
+  // Hands the workers a folder's files; how many.
+  std::size_t Feed(const FolderListing& listing, const std::string& prefix) {
+    for (std::size_t i = 0; i < listing.Names.size(); ++i)
+      workers_->Add(MakeTask(prefix + listing.Names[i], listing, i));
+    return listing.Names.size();
+  }
+
+  // The files handed out during the walk are dropped; the run hands them out again.
+  void DropFed() {
+    workers_.reset();
+    rootFed_ = false;
+    rootFiles_.reset();
+    fedFolders_.clear();
+  }
+
+  // The folder list could not be read back from its folder-th line on: the
+  // files handed out during the walk for that folder and the later ones are
+  // dropped, once those before them are logged, so that the log ends where it
+  // would without them. Stop when a Stop ended the run meanwhile.
+  Step DropFedFrom(std::size_t folder) {
+    heldBack_ = 0;
+    for (std::size_t i = folder; i < fedFolders_.size(); ++i) heldBack_ += fedFolders_[i];
+    const Step step = LogFinishedFiles(0);
+    heldBack_ = 0;
+    if (step != Step::Next) return step;
+    workers_.reset();
+    fedFolders_.resize(folder);
+    return Step::Next;
+  }
+
   // The files of the folder on the given line of the folder list: as the walk
   // listed them when it kept them, or as the folder has them now.
-  FolderListing ListFiles(const std::string& folder, std::size_t line) {
+  // ahead: the walk has yet to come to the folder, and takes its subfolders from here.
+  FolderListing ListFiles(const std::string& folder, std::size_t line, bool ahead = false) {
     if (walkedFiles_) {
       if (std::optional<FolderListing> kept = walkedFiles_->Take(line, folder)) return std::move(*kept);
+      if (ahead) {
+        // Listed ahead of the walk: the walk takes the subfolders from here.
+        FoldersAndFiles both = ListFoldersAndFiles(folder, pattern_, KeepFolder::Open);
+        if (both.Folders.Ok) walkedFiles_->KeepFolders(line, folder, std::move(both.Folders));
+        if (both.Files.Ok) return std::move(both.Files);
+      }
     }
     return ListFolder(folder, EntryKind::Files, pattern_, KeepFolder::Open);
   }
@@ -387,9 +514,15 @@ class Run {
     if (threads <= 1) return;
     // A file waiting to be logged holds its diff (up to a few MiB in memory): with a
     // diff, only a few files per worker go ahead.
-    const std::size_t ahead = diff_.IsOpen() ? kFilesAheadPerWorkerWithDiff : kFilesAheadPerWorker;
-    workers_ = std::make_unique<FileWorkers>(threads, ahead * static_cast<std::size_t>(threads),
-                                             [this](FileTask& task) { DoFile(task); });
+    const std::size_t ahead = searchOnly_      ? kSearchFilesAheadPerWorker
+                              : diff_.IsOpen() ? kFilesAheadPerWorkerWithDiff
+                                               : kFilesAheadPerWorker;
+    workers_ = std::make_unique<FileWorkers>(
+        threads, std::min(ahead * static_cast<std::size_t>(threads), kMostFilesAhead), [this](FileTask& task) {
+          DoFile(task);
+          // The folder is only needed to open the file; many folders' files may wait to be logged.
+          task.Folder.reset();
+        });
     lastEvents_ = std::chrono::steady_clock::now();
   }
 
@@ -412,8 +545,11 @@ class Run {
       if (flags.StopRequested) return StopFiles();
       if (flags.Paused && !PauseWait()) return StopFiles();
       const std::size_t pending = workers_->Pending();
-      const bool mustWait = pending > keep;
-      std::unique_ptr<FileTask> task = mustWait ? workers_->TakeDone(kEventsInterval, pending - keep)
+      // The newest files held back are neither logged nor waited for.
+      if (pending <= heldBack_) return Step::Next;
+      const std::size_t least = std::max(keep, heldBack_);
+      const bool mustWait = pending > least;
+      std::unique_ptr<FileTask> task = mustWait ? workers_->TakeDone(kEventsInterval, pending - least)
                                                 : workers_->TakeDone(std::chrono::milliseconds(0));
       if (!task) {
         if (!mustWait) return Step::Next;
@@ -477,21 +613,43 @@ class Run {
   // With workers: the folders are listed on a thread of their own, ahead of
   // the folder whose files are handed to the workers.
   Step WalkListedFoldersAhead(DirectoryListReader& reader) {
-    std::size_t line = 0;  // the line of the folder being listed
+    // The lines of the folders whose files were handed out during the walk are
+    // read past on the lister's thread; lines counts every line read.
+    const std::size_t fed = fedFolders_.size();
+    std::size_t lines = 0;
     FolderLister lister(
-        kFoldersAhead, [&reader](ErrorInfo& error) { return reader.NextLine(error); },
-        [this, &line](const std::string& folder) { return ListFiles(folder, line++); });
+        kFoldersAhead,
+        [&reader, &lines, fed](ErrorInfo& error) {
+          std::optional<std::string> folder = reader.NextLine(error);
+          while (folder && ++lines <= fed) folder = reader.NextLine(error);
+          return folder;
+        },
+        [this, &lines](const std::string& folder) { return ListFiles(folder, lines - 1); });
+    // The files handed out for the listed folders are logged only once the list,
+    // read back, is known to name those folders (the lister's first item).
+    heldBack_ = 0;
+    for (const std::size_t files : fedFolders_) heldBack_ += files;
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
       workers_->Flush();
-      std::optional<FolderLister::Item> item = lister.Take(kEventsInterval);
+      // With plenty of files at work, the run logs them rather than wait for the next folder.
+      // (Not while files are held back: there may be none to log.)
+      const bool busy =
+          heldBack_ == 0 && workers_->NotStarted() >= kFeedFilesPerWorker * static_cast<std::size_t>(options_.Threads);
+      std::optional<FolderLister::Item> item = lister.Take(busy ? std::chrono::milliseconds(0) : kEventsInterval);
       if (!item) {
         // Meanwhile the files that are done are logged.
-        if (const Step step = LogFinishedFiles(workers_->Capacity()); step != Step::Next) return step;
+        const std::size_t keep = busy ? workers_->Pending() / 2 : workers_->Capacity();
+        if (const Step step = LogFinishedFiles(keep); step != Step::Next) return step;
         EventsOnTime();
         continue;
       }
+      heldBack_ = 0;
       if (item->End) {
+        // The lines read before the end: the files handed out for later ones are dropped.
+        if (lines < fed) {
+          if (const Step step = DropFedFrom(lines); step != Step::Next) return step;
+        }
         if (item->ReadError.Number == 0) return Step::Next;
         if (const Step step = LogFinishedFiles(0); step != Step::Next) return step;
         return StopProgram(item->ReadError, listPath_) ? Step::Abandon : Step::Next;
@@ -519,6 +677,13 @@ class Run {
   int listReadBack_ = -1;  // the folder-list file as this run wrote it
   std::chrono::steady_clock::time_point lastEvents_;
   std::unique_ptr<WalkedFiles> walkedFiles_;  // the files the walk kept (none: every folder is listed again)
+  // Handing out files while the walk goes on (a search with workers).
+  bool feeding_ = false;
+  std::size_t feedWorkers_ = 0;  // the workers at work meanwhile
+  bool rootFed_ = false;
+  std::optional<FolderListing> rootFiles_;  // the root's files, listed during the walk and not handed out
+  std::vector<std::size_t> fedFolders_;     // the files handed out for each folder of the list, in order
+  std::size_t heldBack_ = 0;                // the newest pending files, not to be logged yet
   // Last, so that the workers are gone before what their files use.
   std::unique_ptr<FileWorkers> workers_;
 };

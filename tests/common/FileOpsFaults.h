@@ -64,6 +64,7 @@ class FaultyFileOps {
     ops.Unlink = &UnlinkHook;
     ops.OpenDir = &OpenDirHook;
     ops.ReadDir = &ReadDirHook;
+    ops.OpenFolder = &OpenFolderHook;
   }
   ~FaultyFileOps() {
     const std::lock_guard lock(Lock());
@@ -213,6 +214,11 @@ class FaultyFileOps {
   static int UnlinkHook(const char* path) {
     if (Failing(Strike(Op::Unlink, path))) return -1;
     return Real().Unlink(path);
+  }
+  // Opening a folder as a descriptor is struck by the faults for opening it as a folder.
+  static int OpenFolderHook(const char* path) {
+    if (Failing(Strike(Op::OpenDir, path))) return -1;
+    return Real().OpenFolder(path);
   }
   static DIR* OpenDirHook(const char* path) {
     if (Failing(Strike(Op::OpenDir, path))) return nullptr;

@@ -236,6 +236,45 @@ TEST_F(TreeRun, WalkFailuresShowTheirBoxAndTheRunGoesOn) {
     }
 }
 
+// A search on workers hands them files while the walk goes on; whatever fails
+// on the way, the boxes, their order and the log are those of one thread.
+TEST_F(TreeRun, SearchOnWorkersFailsAsOnOneThread) {
+  for (int more = 0; more < 40; ++more) dir.Write("more/m" + std::to_string(more) + ".txt", "OLD");
+  for (const WalkFaultCase& c : WalkFaultCases(root)) {
+    SCOPED_TRACE(c.Name);
+    // With workers each folder is read once, while the walk goes on: a folder that
+    // fails or vanishes between two readings on one thread is whole on workers.
+    if (c.Name == std::string("a listed folder's files cannot be listed") ||
+        c.Name == std::string("folder vanishes before its files are searched")) {
+      continue;
+    }
+    std::string stories[2];
+    std::string logs[2];
+    for (const int threads : {1, 2}) {
+      TempFolder fresh;
+      fresh.Write("a.txt", content);
+      fresh.Write("c.txt", content);
+      fresh.Write("bad/b.txt", content);
+      for (int more = 0; more < 40; ++more) fresh.Write("more/m" + std::to_string(more) + ".txt", "OLD");
+      std::filesystem::remove_all(dir.Path());
+      std::filesystem::rename(fresh.Path(), dir.Path());
+      host.folder = dir.Path();
+      host.story.clear();
+      host.log.SetText("");
+      host.answers.assign(c.Answers.begin(), c.Answers.end());
+      {
+        FaultyFileOps faults(c.Faults);
+        RunSearch(true, host, RunOptions{.Threads = threads, .UndoFolder = {}, .DryRun = false, .DiffPath = {}});
+        EXPECT_GT(faults.Injected(), 0) << "the fault never struck";
+      }
+      stories[threads - 1] = host.story;
+      logs[threads - 1] = host.log.View();
+    }
+    EXPECT_EQ(stories[1], stories[0]);
+    EXPECT_EQ(logs[1], logs[0]);
+  }
+}
+
 TEST(SavedLogFaults, AFailedSaveLeavesTheOldLogWhole) {
   TempFolder dir;
   const std::string path = dir.Write("run.log", "the previous log\r\n");

@@ -91,8 +91,13 @@ TEST(ThreadedPause, NoFileStartsWhilePaused) {
     host.onEvents = [&] {
       if (++calls == 3) host.flags.Paused = true;
       if (!host.flags.Paused) return;
-      // Called again and again while paused: the files in hand finish meanwhile.
-      if (++waits == 1) opensAtPause = opens;
+      // The click's own call returns at once, as a real one does: the run sees the
+      // pause right after it. Then it calls again and again while paused, and the
+      // files in hand finish meanwhile.
+      if (++waits == 1) {
+        opensAtPause = opens;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (waits == 50) {
         EXPECT_LE(opens - opensAtPause, threads) << "only files already taken by a worker may open";

@@ -13,6 +13,7 @@ int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flag
 int SysOpenAt(int dirFd, const char* name, const char*, int flags, mode_t mode) {
   return ::openat(dirFd, name, flags, mode);
 }
+int SysOpenFolder(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 const FileOps kSystem{
     .Open = SysOpen,
@@ -29,6 +30,7 @@ const FileOps kSystem{
     .Unlink = ::unlink,
     .OpenDir = ::opendir,
     .ReadDir = ::readdir,
+    .OpenFolder = SysOpenFolder,
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ struct FileOps {
   int (*Unlink)(const char* path);
   DIR* (*OpenDir)(const char* path);
   struct dirent* (*ReadDir)(DIR* dir);
+  /// Opens a folder as a descriptor only, to open its files by name in it.
+  int (*OpenFolder)(const char* path);
 };
 
 /// The operations in force; a test may assign to any member and must restore it.

@@ -121,11 +121,11 @@ FolderListing ListFolder(const std::string& folder, EntryKind kind, std::string_
   });
   if (!read) return listing;
   Fill(listing, entries);
-  if (keep == KeepFolder::Open) listing.Folder = std::shared_ptr<DIR>(dir.release(), DirCloser{});
+  if (keep == KeepFolder::Open) listing.Folder = std::make_shared<const FolderHandle>(dir.release());
   return listing;
 }
 
-FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view pattern) {
+FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view pattern, KeepFolder keep) {
   FoldersAndFiles both;
   std::unique_ptr<DIR, DirCloser> dir = Open(folder);
   if (!dir) {
@@ -148,13 +148,28 @@ FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view 
   }
   Fill(both.Folders, folders);
   Fill(both.Files, files);
+  if (keep == KeepFolder::Open) {
+    // Kept as a descriptor only: the folder handle's reading buffer is released here
+    // and now, on the thread that made it, not by whichever thread lets go of the folder last.
+    const int fd = fcntl(dirfd(dir.get()), F_DUPFD_CLOEXEC, 0);
+    both.Files.Folder =
+        fd >= 0 ? std::make_shared<const FolderHandle>(fd) : std::make_shared<const FolderHandle>(dir.release());
+  }
   return both;
 }
 
-std::shared_ptr<DIR> OpenFolder(const std::string& folder) {
-  std::unique_ptr<DIR, DirCloser> dir = Open(folder);
-  if (!dir) return nullptr;
-  return std::shared_ptr<DIR>(dir.release(), DirCloser{});
+std::shared_ptr<const FolderHandle> OpenFolder(const std::string& folder) {
+  const int fd = CurrentFileOps().OpenFolder(folder.empty() ? "." : folder.c_str());
+  if (fd < 0) return nullptr;
+  return std::make_shared<const FolderHandle>(fd);
+}
+
+FolderHandle::~FolderHandle() {
+  if (dir_ != nullptr) {
+    closedir(dir_);
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+  }
 }
 
 std::string PrivateTempDirectory() {

@@ -17,6 +17,22 @@ enum class EntryKind { Files, Folders };
 /// Whether a listing keeps its folder open for the caller.
 enum class KeepFolder { No, Open };
 
+/// A folder kept open so that its files can be opened by name in it: as the
+/// folder handle it was read with, or as a descriptor only.
+class FolderHandle {
+ public:
+  explicit FolderHandle(DIR* dir) : dir_(dir), fd_(dirfd(dir)) {}
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  ~FolderHandle();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  DIR* dir_ = nullptr;
+  int fd_ = -1;
+};
+
 /// The names of one folder, sorted, or the failure that stopped the listing.
 struct FolderListing {
   std::vector<std::string> Names;
@@ -28,10 +44,10 @@ struct FolderListing {
   ErrorInfo Error;
   /// With KeepFolder::Open, the folder that was listed, still open: its files
   /// can be opened by name in it without the system walking the whole path again.
-  std::shared_ptr<DIR> Folder;
+  std::shared_ptr<const FolderHandle> Folder;
 
   /// The descriptor of the kept folder, or -1.
-  int FolderFd() const { return Folder ? dirfd(Folder.get()) : -1; }
+  int FolderFd() const { return Folder ? Folder->Fd() : -1; }
 };
 
 /// Lists the names in a folder: with Files, every regular file (or link to one)
@@ -50,12 +66,14 @@ struct FoldersAndFiles {
 };
 
 /// What ListFolder gives with Folders and with Files (for the pattern), from
-/// one reading of the folder; the folder is not kept open. When the reading
+/// one reading of the folder; keep applies to the files. When the reading
 /// fails, both listings fail with what ListFolder with Folders would give.
-FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view pattern);
+FoldersAndFiles ListFoldersAndFiles(const std::string& folder, std::string_view pattern,
+                                    KeepFolder keep = KeepFolder::No);
 
-/// Opens a folder as a listing with KeepFolder::Open keeps it (none: it cannot be opened).
-std::shared_ptr<DIR> OpenFolder(const std::string& folder);
+/// Opens a folder as a listing with KeepFolder::Open keeps it, as a descriptor
+/// only (none: it cannot be opened).
+std::shared_ptr<const FolderHandle> OpenFolder(const std::string& folder);
 
 /// The private temporary folder with a trailing '/', created on first use with
 /// mode 0700, or empty text when no safe folder is available.
