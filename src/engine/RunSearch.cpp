@@ -51,7 +51,7 @@ constexpr std::size_t kFeedFilesPerWorker = 64;
 // worker, and in all: a search's file waiting to be logged holds little, and
 // files handed out while the walk goes on wait for the walk's end.
 constexpr std::size_t kSearchFilesAheadPerWorker = 8192;
-constexpr std::size_t kMostFilesAhead = 65536;
+constexpr std::size_t kMostFilesAhead = 32768;
 
 // Only one run at a time: the folder-list file and the window's flags exist once.
 std::atomic<bool> g_runInProgress{false};

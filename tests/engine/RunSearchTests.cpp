@@ -197,13 +197,13 @@ TEST_P(ThreadedRunFixture, FileReachedByTwoPathsIsRewrittenOnce) {
       << "the link is searched but not rewritten again";
 }
 
-TEST_F(RunFixture, StopDuringTheListingWritesNoHeader) {
-  for (int i = 0; i < 5; ++i) dir.Folder("f" + std::to_string(i));
+TEST_P(ThreadedRunFixture, StopDuringTheListingWritesNoHeader) {
+  for (int i = 0; i < 5; ++i) dir.Write("f" + std::to_string(i) + "/b.txt", "abc");
   dir.Write("a.txt", "abc");
   host.include = 1;
   host.log.SetText("...activity log");
   host.onEvents = [&] { host.flags.Paused = host.flags.StopRequested = true; };
-  EXPECT_EQ(RunSearch(true, host), RunOutcome::Stopped);
+  EXPECT_EQ(Run(true), RunOutcome::Stopped);
   EXPECT_EQ(host.log.View(), "...activity log");
   EXPECT_EQ(host.logButtonsEnabled, 0);
 }

@@ -36,19 +36,20 @@ struct TreePlan {
   std::vector<std::string> readOnly;
 };
 
-TreePlan RandomTree(unsigned seed) {
+// folders: how many besides the root; files: the most in one folder.
+TreePlan RandomTree(unsigned seed, int folderCount = 8, int fileCount = 12) {
   std::mt19937 random(seed);
   const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   TreePlan plan;
   plan.folders = {""};
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < folderCount; ++i) {
     const std::string parent = plan.folders[static_cast<std::size_t>(below(static_cast<int>(plan.folders.size())))];
     plan.folders.push_back(parent + "d" + std::to_string(i) + "/");
   }
   const std::string alphabet = "abAB c\n";
   std::vector<std::string> names;
   for (const std::string& folder : plan.folders) {
-    const int count = below(12);
+    const int count = below(fileCount);
     for (int i = 0; i < count; ++i) {
       std::string content;
       // Now and then a file of several read blocks, so that the text crosses their borders.
@@ -135,9 +136,13 @@ Outcome RunOn(const TreePlan& plan, bool searchOnly, int ignoreCase, int threads
 }
 
 TEST(ThreadedRunDifferential, SameLogCountersAndFilesAsOneThread) {
-  for (unsigned seed = 1; seed <= 6; ++seed) {
-    const TreePlan plan = RandomTree(seed);
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    // The last trees are large enough that a search hands out only part of its
+    // files while the walk goes on, and lists the rest after it.
+    const bool large = seed > 6;
+    const TreePlan plan = large ? RandomTree(seed, 60, 30) : RandomTree(seed);
     for (const bool searchOnly : {true, false}) {
+      if (large && !searchOnly) continue;
       for (const int ignoreCase : {0, 1}) {
         const Outcome one = RunOn(plan, searchOnly, ignoreCase, 1);
         EXPECT_GE(one.failedFiles, 1) << "the file whose reads fail";

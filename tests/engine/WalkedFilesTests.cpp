@@ -115,5 +115,32 @@ TEST_F(WalkWithFiles, FilesNotKeptAreListedAgain) {
   EXPECT_FALSE(files.Take(7, lines[1])) << "no such line";
 }
 
+TEST(WalkedFilesLines, LinesAreHeldInOrderUntilOneDoesNotFit) {
+  WalkedFiles files("*.txt", 1 << 20, 2);
+  EXPECT_FALSE(files.TakeLine());
+  files.Line("/a");
+  files.Line("/b");
+  files.Line("/c");  // no room: neither it nor any later line is held
+  EXPECT_EQ(files.TakeLine(), "/a");
+  files.Line("/d");
+  EXPECT_EQ(files.TakeLine(), "/b");
+  EXPECT_FALSE(files.TakeLine());
+}
+
+TEST(WalkedFilesLines, SubfoldersListedAheadGoToTheWalkOnce) {
+  TempFolder dir;
+  dir.Folder("top/x");
+  dir.Folder("top/y");
+  WalkedFiles files("*.txt", 1 << 20);
+  const std::string top = dir / "top";
+  files.KeepFolders(3, top, ListFolder(top, EntryKind::Folders));
+  EXPECT_FALSE(files.TakeFolders(3, dir / "other")) << "the line names another folder";
+  files.KeepFolders(3, top, ListFolder(top, EntryKind::Folders));
+  const std::optional<FolderListing> kept = files.TakeFolders(3, top);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Names, (std::vector<std::string>{"x", "y"}));
+  EXPECT_FALSE(files.TakeFolders(3, top));
+}
+
 }  // namespace
 }  // namespace trovix
