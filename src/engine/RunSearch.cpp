@@ -160,9 +160,12 @@ class Run {
     result_.Counters = RunCounters{};
     SharedRunCounters() = result_.Counters;
     // The files handed out during the walk were searched as the run was asked then.
+    // (The workers read what the work depends on: it is set only while none is at work.)
     if (workers_ && !SameFileWork(findText, replaceText)) DropFed();
-    PrepareFileWork(findText, replaceText);
-    if (!workers_) StartWorkers();
+    if (!workers_) {
+      PrepareFileWork(findText, replaceText);
+      StartWorkers();
+    }
     host_.SetStatusText(RunText::Searching);
 
     // The walk read the folders with the pattern of its time.
