@@ -23,8 +23,9 @@ std::size_t NameBytes(const FolderListing& listing) {
 
 class DirectoryWalk {
  public:
-  DirectoryWalk(RunHost& host, DirectoryListWriter& listFile, WalkedFiles* files, const std::function<void()>& between)
-      : host_(host), listFile_(listFile), files_(files), between_(between) {}
+  DirectoryWalk(RunHost& host, DirectoryListWriter& listFile, WalkedFiles* files, const std::function<void()>& between,
+                std::chrono::milliseconds eventsInterval)
+      : host_(host), listFile_(listFile), files_(files), between_(between), eventsInterval_(eventsInterval) {}
 
   WalkResult Result() const { return WalkResult{.Outcome = outcome_, .FailedFolders = failures_}; }
 
@@ -75,7 +76,7 @@ class DirectoryWalk {
       }
       const std::size_t pathLine = lines_++;
       if (files_ != nullptr) files_->Line(path);
-      host_.ProcessPendingEvents();
+      EventsAfterLine();
       if (between_) between_();
       if (count > MaxChildFolders) {
         // The subfolder is already listed but there is no room to descend into it.
@@ -87,6 +88,15 @@ class DirectoryWalk {
       if (!PauseWait()) return false;
     }
     return true;
+  }
+
+  void EventsAfterLine() {
+    if (eventsInterval_.count() > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastEvents_ < eventsInterval_) return;
+      lastEvents_ = now;
+    }
+    host_.ProcessPendingEvents();
   }
 
   // Holds the walk while paused; false when a Stop ended it.
@@ -136,7 +146,9 @@ class DirectoryWalk {
   DirectoryListWriter& listFile_;
   WalkedFiles* files_;
   const std::function<void()>& between_;
-  std::size_t lines_ = 0;  // lines written to the folder list
+  const std::chrono::milliseconds eventsInterval_;
+  std::chrono::steady_clock::time_point lastEvents_;  // the epoch: the first line processes them
+  std::size_t lines_ = 0;                             // lines written to the folder list
   WalkOutcome outcome_ = WalkOutcome::Complete;
   int failures_ = 0;
 };
@@ -207,8 +219,9 @@ std::optional<std::string> WalkedFiles::TakeLine() {
 }
 
 WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile,
-                              WalkedFiles* files, const std::function<void()>& between) {
-  DirectoryWalk walk(host, listFile, files, between);
+                              WalkedFiles* files, const std::function<void()>& between,
+                              std::chrono::milliseconds eventsInterval) {
+  DirectoryWalk walk(host, listFile, files, between, eventsInterval);
   walk.Walk(folder, WalkedFiles::RootLine);
   return walk.Result();
 }

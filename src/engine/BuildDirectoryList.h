@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -93,9 +94,11 @@ class WalkedFiles {
 /// message boxes; a Stop while paused closes the file and ends the walk. With
 /// files, each folder's files are listed in the same reading of the folder and
 /// kept there (the root's on WalkedFiles::RootLine); the list and the boxes are the same.
-/// between: called after each folder is listed and after each line written,
-/// where the walk lets the window handle its events.
+/// between: called after each folder is listed and after each line written.
+/// eventsInterval: the window handles its events after each line written, or
+/// (above zero) after a line once this long has passed since it last did.
 WalkResult BuildDirectoryList(const std::string& folder, RunHost& host, DirectoryListWriter& listFile,
-                              WalkedFiles* files = nullptr, const std::function<void()>& between = {});
+                              WalkedFiles* files = nullptr, const std::function<void()>& between = {},
+                              std::chrono::milliseconds eventsInterval = std::chrono::milliseconds(0));
 
 }  // namespace trovix

@@ -140,7 +140,10 @@ class Run {
         }
         if (feed) StartFeeding(findText, replaceText);
         const std::function<void()> between = feed ? std::function<void()>([this] { FeedAhead(); }) : nullptr;
-        result_.FailedFolders += BuildDirectoryList(root_, host_, listFile, walkedFiles_.get(), between).FailedFolders;
+        // With workers the window's events are handled on the same time budget as in the files' work.
+        const auto eventsInterval = options_.Threads > 1 ? kEventsInterval : std::chrono::milliseconds(0);
+        result_.FailedFolders +=
+            BuildDirectoryList(root_, host_, listFile, walkedFiles_.get(), between, eventsInterval).FailedFolders;
         if (feed) StopFeeding();
         if (!listFile.Close(error) && StopProgram(error, listPath_)) return RunOutcome::Abandoned;
         listBuilt = true;
