@@ -355,7 +355,7 @@ class Run {
         feeding_ = false;
         return;
       }
-      fedFolders_.push_back(Feed(files, *folder + "/"));
+      fedFolders_.push_back(FedFolder{.Folder = *folder, .Files = Feed(files, *folder + "/")});
     }
   }
 
@@ -378,17 +378,20 @@ class Run {
     fedFolders_.clear();
   }
 
-  // The folder list could not be read back from its folder-th line on: the
-  // files handed out during the walk for that folder and the later ones are
-  // dropped, once those before them are logged, so that the log ends where it
-  // would without them. Stop when a Stop ended the run meanwhile.
+  // The folder list, read back, does not name the folder-th folder whose files
+  // were handed out during the walk (it could not be read, or not all of it
+  // was written): the files of that folder and the later ones are dropped,
+  // once those before them are logged, so that the log goes on as it would
+  // without them. Stop when a Stop ended the run meanwhile.
   Step DropFedFrom(std::size_t folder) {
     heldBack_ = 0;
-    for (std::size_t i = folder; i < fedFolders_.size(); ++i) heldBack_ += fedFolders_[i];
+    for (std::size_t i = folder; i < fedFolders_.size(); ++i) heldBack_ += fedFolders_[i].Files;
     const Step step = LogFinishedFiles(0);
     heldBack_ = 0;
     if (step != Step::Next) return step;
+    // The pool goes with the files it still holds; the run goes on with a new one.
     workers_.reset();
+    StartWorkers();
     fedFolders_.resize(folder);
     return Step::Next;
   }
@@ -619,22 +622,32 @@ class Run {
   // With workers: the folders are listed on a thread of their own, ahead of
   // the folder whose files are handed to the workers.
   Step WalkListedFoldersAhead(DirectoryListReader& reader) {
-    // The lines of the folders whose files were handed out during the walk are
-    // read past on the lister's thread; lines counts every line read.
+    // The lines that name the folders whose files were handed out during the
+    // walk, in the same order, are read past on the lister's thread (confirmed
+    // counts them); from the first line that does not, every line is a folder
+    // to list. lines counts every line read.
     const std::size_t fed = fedFolders_.size();
     std::size_t lines = 0;
+    std::size_t confirmed = 0;
     FolderLister lister(
         kFoldersAhead,
-        [&reader, &lines, fed](ErrorInfo& error) {
+        [this, &reader, &lines, &confirmed, fed](ErrorInfo& error) {
           std::optional<std::string> folder = reader.NextLine(error);
-          while (folder && ++lines <= fed) folder = reader.NextLine(error);
+          for (; folder; folder = reader.NextLine(error)) {
+            ++lines;
+            if (confirmed == lines - 1 && confirmed < fed && *folder == fedFolders_[confirmed].Folder) {
+              ++confirmed;
+              continue;
+            }
+            break;
+          }
           return folder;
         },
         [this, &lines](const std::string& folder) { return ListFiles(folder, lines - 1); });
     // The files handed out for the listed folders are logged only once the list,
     // read back, is known to name those folders (the lister's first item).
     heldBack_ = 0;
-    for (const std::size_t files : fedFolders_) heldBack_ += files;
+    for (const FedFolder& folder : fedFolders_) heldBack_ += folder.Files;
     while (true) {
       if (host_.Flags().StopRequested) return Step::Next;
       workers_->Flush();
@@ -650,12 +663,13 @@ class Run {
         EventsOnTime();
         continue;
       }
-      heldBack_ = 0;
-      if (item->End) {
-        // The lines read before the end: the files handed out for later ones are dropped.
-        if (lines < fed) {
-          if (const Step step = DropFedFrom(lines); step != Step::Next) return step;
+      if (heldBack_ > 0) {
+        heldBack_ = 0;
+        if (confirmed < fed) {
+          if (const Step step = DropFedFrom(confirmed); step != Step::Next) return step;
         }
+      }
+      if (item->End) {
         if (item->ReadError.Number == 0) return Step::Next;
         if (const Step step = LogFinishedFiles(0); step != Step::Next) return step;
         return StopProgram(item->ReadError, listPath_) ? Step::Abandon : Step::Next;
@@ -688,8 +702,13 @@ class Run {
   std::size_t feedWorkers_ = 0;  // the workers at work meanwhile
   bool rootFed_ = false;
   std::optional<FolderListing> rootFiles_;  // the root's files, listed during the walk and not handed out
-  std::vector<std::size_t> fedFolders_;     // the files handed out for each folder of the list, in order
-  std::size_t heldBack_ = 0;                // the newest pending files, not to be logged yet
+  // The folders of the list whose files were handed out, in order, and how many files each.
+  struct FedFolder {
+    std::string Folder;
+    std::size_t Files = 0;
+  };
+  std::vector<FedFolder> fedFolders_;
+  std::size_t heldBack_ = 0;  // the newest pending files, not to be logged yet
   // Last, so that the workers are gone before what their files use.
   std::unique_ptr<FileWorkers> workers_;
 };

@@ -275,6 +275,40 @@ TEST_F(TreeRun, SearchOnWorkersFailsAsOnOneThread) {
   }
 }
 
+// The folder list loses its first part (a write that failed mid-walk, the walk
+// going on): a search on workers has handed out files of folders the list,
+// read back, no longer names; they are dropped, and the log is one thread's.
+TEST(FolderListFaults, AListMissingItsFirstPartGivesOneThreadsLog) {
+  TempFolder dir;
+  const std::string longName(60, 'n');
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 40; ++b) {
+      dir.Write("a" + std::to_string(a) + "/" + longName + std::to_string(b) + "/f.txt", "abc");
+    }
+  }
+  dir.Write("top.txt", "abc");
+  std::string stories[2];
+  std::string logs[2];
+  for (const int threads : {1, 2}) {
+    test::RecordingHost host;
+    host.folder = dir.Path();
+    host.find = "abc";
+    host.include = 1;
+    {
+      // The first 64 KiB of the list fail to be written; the box is answered Yes (go on).
+      FaultyFileOps faults({{.Call = Op::Write, .PathPart = DirectoryListFile, .Errno = ENOSPC, .Times = 1}});
+      RunSearch(true, host, RunOptions{.Threads = threads, .UndoFolder = {}, .DryRun = false, .DiffPath = {}});
+      EXPECT_EQ(faults.Injected(), 1);
+    }
+    stories[threads - 1] = host.story;
+    logs[threads - 1] = host.log.View();
+  }
+  EXPECT_NE(stories[0].find("Disk full"), std::string::npos) << stories[0];
+  EXPECT_NE(logs[0].find(longName), std::string::npos) << "the folders listed after the failure are searched";
+  EXPECT_EQ(stories[1], stories[0]);
+  EXPECT_EQ(logs[1], logs[0]);
+}
+
 TEST(SavedLogFaults, AFailedSaveLeavesTheOldLogWhole) {
   TempFolder dir;
   const std::string path = dir.Write("run.log", "the previous log\r\n");
