@@ -649,6 +649,8 @@ class Run {
     heldBack_ = 0;
     for (const FedFolder& folder : fedFolders_) heldBack_ += folder.Files;
     while (true) {
+      // A pause seen while waiting for the lister holds the workers at once.
+      if (host_.Flags().Paused) PauseWait();
       if (host_.Flags().StopRequested) return Step::Next;
       workers_->Flush();
       // With plenty of files at work, the run logs them rather than wait for the next folder.

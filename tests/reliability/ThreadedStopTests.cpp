@@ -79,17 +79,22 @@ TEST(ThreadedPause, NoFileStartsWhilePaused) {
   MakeTree(dir);
   for (const int threads : {2, 8}) {
     std::atomic<int> opens{0};
+    // Every fifth file is slow to open, so that the run lasts long enough for the
+    // window's events to be handled (on a time budget) while files are at work.
     const FaultyFileOps counting(
-        {Fault{.Call = Op::Open, .PathPart = ".txt", .Errno = 0, .Before = [&](const std::string&) { ++opens; }}});
+        {Fault{.Call = Op::Open, .PathPart = ".txt", .Errno = 0, .Before = [&](const std::string&) {
+                 if (++opens % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+               }}});
     RecordingHost host;
     host.folder = dir.Path();
     host.find = "abc";
     host.include = 1;
-    int calls = 0;
+    bool pausedOnce = false;
     int waits = 0;
     int opensAtPause = 0;
     host.onEvents = [&] {
-      if (++calls == 3) host.flags.Paused = true;
+      // The click comes once files are at work.
+      if (!pausedOnce && opens > 0) host.flags.Paused = pausedOnce = true;
       if (!host.flags.Paused) return;
       // The click's own call returns at once, as a real one does: the run sees the
       // pause right after it. Then it calls again and again while paused, and the
