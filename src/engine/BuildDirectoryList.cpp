@@ -156,46 +156,51 @@ class DirectoryWalk {
 }  // namespace
 
 void WalkedFiles::Keep(std::size_t line, const std::string& folder, FolderListing files) {
-  const std::size_t bytes = NameBytes(files) + folder.size();
   const std::lock_guard lock(mutex_);
-  if (bytes_ + bytes > budget_) return;
   if (line != RootLine && line < takenUpTo_) return;
-  bytes_ += bytes;
-  kept_.insert_or_assign(line, Kept{.Folder = folder, .Files = std::move(files), .Bytes = bytes});
+  Put(kept_, line, folder, std::move(files));
 }
 
 std::optional<FolderListing> WalkedFiles::Take(std::size_t line, const std::string& folder) {
-  Kept kept;
+  std::optional<FolderListing> files;
   {
     const std::lock_guard lock(mutex_);
     if (line != RootLine && line >= takenUpTo_) takenUpTo_ = line + 1;
-    const auto found = kept_.find(line);
-    if (found == kept_.end()) return std::nullopt;
-    kept = std::move(found->second);
-    kept_.erase(found);
-    bytes_ -= kept.Bytes;
+    files = Pull(kept_, line, folder);
   }
-  if (kept.Folder != folder) return std::nullopt;
+  if (!files) return std::nullopt;
   // The files are opened by name in the folder, as in a listing that keeps it open.
-  kept.Files.Folder = OpenFolder(folder);
-  if (!kept.Files.Folder) return std::nullopt;
-  return std::move(kept.Files);
+  files->Folder = OpenFolder(folder);
+  if (!files->Folder) return std::nullopt;
+  return files;
 }
 
 void WalkedFiles::KeepFolders(std::size_t line, const std::string& folder, FolderListing folders) {
-  const std::size_t bytes = NameBytes(folders) + folder.size();
   const std::lock_guard lock(mutex_);
-  if (bytes_ + bytes > budget_) return;
-  bytes_ += bytes;
-  keptFolders_.insert_or_assign(line, Kept{.Folder = folder, .Files = std::move(folders), .Bytes = bytes});
+  Put(keptFolders_, line, folder, std::move(folders));
 }
 
 std::optional<FolderListing> WalkedFiles::TakeFolders(std::size_t line, const std::string& folder) {
   const std::lock_guard lock(mutex_);
-  const auto found = keptFolders_.find(line);
-  if (found == keptFolders_.end()) return std::nullopt;
+  return Pull(keptFolders_, line, folder);
+}
+
+void WalkedFiles::Put(std::unordered_map<std::size_t, Kept>& map, std::size_t line, const std::string& folder,
+                      FolderListing listing) {
+  const std::size_t bytes = NameBytes(listing) + folder.size();
+  const auto old = map.find(line);
+  const std::size_t replaced = old == map.end() ? 0 : old->second.Bytes;
+  if (bytes_ - replaced + bytes > budget_) return;
+  bytes_ = bytes_ - replaced + bytes;
+  map.insert_or_assign(line, Kept{.Folder = folder, .Files = std::move(listing), .Bytes = bytes});
+}
+
+std::optional<FolderListing> WalkedFiles::Pull(std::unordered_map<std::size_t, Kept>& map, std::size_t line,
+                                               const std::string& folder) {
+  const auto found = map.find(line);
+  if (found == map.end()) return std::nullopt;
   Kept kept = std::move(found->second);
-  keptFolders_.erase(found);
+  map.erase(found);
   bytes_ -= kept.Bytes;
   if (kept.Folder != folder) return std::nullopt;
   return std::move(kept.Files);

@@ -77,6 +77,13 @@ class WalkedFiles {
     std::size_t Bytes = 0;
   };
 
+  // Under mutex_: keeps a listing within the budget (one kept for the same line
+  // is replaced), and takes one out (none when the line names another folder).
+  void Put(std::unordered_map<std::size_t, Kept>& map, std::size_t line, const std::string& folder,
+           FolderListing listing);
+  std::optional<FolderListing> Pull(std::unordered_map<std::size_t, Kept>& map, std::size_t line,
+                                    const std::string& folder);
+
   const std::string pattern_;
   const std::size_t budget_;
   const std::size_t lineRoom_;
